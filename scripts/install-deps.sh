@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian packages the project builds and tests with, only those
+# that are missing. Works as root or, through sudo, as a normal user.
+set -eu
+
+packages="cmake g++ make ninja-build pkg-config qt6-base-dev libsndfile1-dev libasound2-dev
+qt6-qpa-plugins fonts-ipafont-gothic libgtest-dev libbenchmark-dev clang libclang-rt-14-dev strace"
+[ "${1:-}" = "--window" ] && packages="$packages xvfb xauth"
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,80 @@
+// Helpers the suites share: temporary folder trees, a drive map over them,
+// and a headless main window.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+
+namespace testing_support {
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  const std::string &path() const { return path_; }
+  // Host path of a relative name inside the folder.
+  std::string operator/(const std::string &relative) const { return path_ + "/" + relative; }
+  // Writes a file (creating its folders) and returns its host path.
+  std::string Write(const std::string &relative, const std::string &bytes) const;
+  std::string MakeDir(const std::string &relative) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string &hostPath);
+
+// Sets PERAMIRU_DRIVES for the scope and reloads the drive map; restores
+// the previous map at the end.
+class ScopedDrives {
+ public:
+  explicit ScopedDrives(const std::string &spec);
+  ~ScopedDrives();
+
+ private:
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Changes the host's working directory for the scope.
+class ScopedHostDir {
+ public:
+  explicit ScopedHostDir(const std::string &hostPath);
+  ~ScopedHostDir();
+
+ private:
+  std::string previous_;
+};
+
+// The main window built headless in a host folder: the viewer state is
+// reset as at process start, Form1 is set, and sound is recorded instead of
+// played. Everything is undone at the end.
+class HeadlessWindow {
+ public:
+  explicit HeadlessWindow(const std::string &hostFolder);
+  ~HeadlessWindow();
+
+  TForm1 *form() const { return form_.get(); }
+  // Selects a file list row by name, as a click does; false when missing.
+  bool Click(const std::string &name);
+  // The pane's lines.
+  const std::vector<std::string> &Lines() const;
+  // Host paths handed to the sound call so far.
+  std::vector<std::string> SoundsPlayed;
+
+ private:
+  ScopedHostDir dir_;
+  std::unique_ptr<TForm1> form_;
+};
+
+// Resets every variable of the viewer state to its value at process start.
+void ResetViewerState();
+
+}  // namespace testing_support

@@ -1,0 +1,24 @@
+#include "viewer/panes.h"
+
+#include "app/main_form.h"
+#include "platform/winapi.h"
+#include "viewer/viewer_state.h"
+
+void ClearTextPane() { Form1->Memo1->Clear(); }
+
+void AddToTextPane(const std::string &text) { Form1->Memo1->Add(text); }
+
+void ShowTextPane() {
+  Form1->Image1->Visible = false;
+  Form1->Memo1->Visible = true;
+}
+
+void ShowPicturePane() {
+  Form1->Memo1->Visible = false;
+  Form1->Image1->Visible = true;
+}
+
+void LoadPicture(const std::string &path) { Form1->Image1->LoadFromFile(path); }
+
+// Flags 0: play synchronously; the call returns when the sound has ended.
+void PlaySoundFile(const std::string &path) { sndPlaySoundA(path.c_str(), 0); }
