@@ -1,0 +1,3 @@
+#include "platform/component.h"
+
+TComponent::TComponent(TComponent *AOwner) : Owner(AOwner) {}

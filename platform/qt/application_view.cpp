@@ -1,0 +1,2 @@
+// Placeholder until the window's views land.
+#include "platform/form.h"
