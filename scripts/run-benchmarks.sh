@@ -1,0 +1,11 @@
+#!/bin/sh
+# Runs every benchmark program of a build folder; each prints its ratios.
+set -u
+build="$1"
+status=0
+for b in "$build"/tests/bench/*_bench; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  QT_QPA_PLATFORM=offscreen "$b" || status=1
+done
+exit $status
