@@ -1,0 +1,153 @@
+// Code page 932 and UTF-8 through glibc iconv. The program runs on one
+// thread, so each direction keeps one conversion descriptor for its life.
+#include "platform/encoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+iconv_t OpenConverter(const char *to, const char *from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+  return cd;
+}
+
+iconv_t Cp932ToUtf8Converter() {
+  static iconv_t cd = OpenConverter("UTF-8", "CP932");
+  return cd;
+}
+
+iconv_t Utf8ToCp932Converter() {
+  static iconv_t cd = OpenConverter("CP932", "UTF-8");
+  return cd;
+}
+
+void ResetConverter(iconv_t cd) { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
+
+// Converts as much of [*in, end) as iconv takes, appending to out. Returns 0
+// when everything went through, otherwise the errno that stopped it (EILSEQ
+// or EINVAL) with *in on the offending byte.
+int ConvertRun(iconv_t cd, const char **in, const char *end, std::string &out) {
+  char buffer[1024];
+  while (*in < end) {
+    char *inPtr = const_cast<char *>(*in);
+    size_t inLeft = static_cast<size_t>(end - *in);
+    char *outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    int error = result == static_cast<size_t>(-1) ? errno : 0;
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    *in = inPtr;
+    if (error == E2BIG) continue;
+    if (error) return error;
+  }
+  return 0;
+}
+
+// Length of the valid UTF-8 sequence at p (shortest form, no surrogates, at
+// most U+10FFFF), or 0 when the bytes there are not one.
+size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
+  size_t avail = static_cast<size_t>(end - p);
+  unsigned char b = p[0];
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) length = 2;
+  else if (b == 0xE0) length = 3, low = 0xA0;
+  else if (b == 0xED) length = 3, high = 0x9F;
+  else if (b >= 0xE1 && b <= 0xEF) length = 3;
+  else if (b == 0xF0) length = 4, low = 0x90;
+  else if (b == 0xF4) length = 4, high = 0x8F;
+  else if (b >= 0xF1 && b <= 0xF3) length = 4;
+  else return 0;
+  if (avail < length) return 0;
+  if (p[1] < low || p[1] > high) return 0;
+  for (size_t i = 2; i < length; i++)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  return length;
+}
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The name with single-byte a to z as A to Z; double-byte characters as
+// they stand.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (size_t i = 0; i < folded.size(); i++) {
+    unsigned char b = static_cast<unsigned char>(folded[i]);
+    if (IsLeadByte(b) && i + 1 < folded.size()) {
+      i++;
+    } else if (b >= 'a' && b <= 'z') {
+      folded[i] = static_cast<char>(b - 'a' + 'A');
+    }
+  }
+  return folded;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+  iconv_t cd = Cp932ToUtf8Converter();
+  std::string out;
+  out.reserve(cp932.size() * 3 / 2);
+  const char *in = cp932.data(), *end = in + cp932.size();
+  ResetConverter(cd);
+  while (in < end) {
+    if (ConvertRun(cd, &in, end, out) == 0) break;
+    // An invalid or cut-short sequence: one replacement for its first byte,
+    // then on with the next byte.
+    out += kReplacement;
+    in++;
+    ResetConverter(cd);
+  }
+  return out;
+}
+
+std::string HostNameToCp932(std::string_view utf8) {
+  iconv_t cd = Utf8ToCp932Converter();
+  std::string out;
+  out.reserve(utf8.size());
+  const char *in = utf8.data(), *end = in + utf8.size();
+  ResetConverter(cd);
+  while (in < end) {
+    if (ConvertRun(cd, &in, end, out) == 0) break;
+    size_t length = Utf8SequenceLength(reinterpret_cast<const unsigned char *>(in),
+                                       reinterpret_cast<const unsigned char *>(end));
+    if (length) {
+      out += '?';  // a character that code page 932 lacks
+      in += length;
+    } else {
+      out += *in++;  // not UTF-8: the byte as it stands
+    }
+    ResetConverter(cd);
+  }
+  return out;
+}
+
+std::string Cp932ToHostName(std::string_view cp932) {
+  iconv_t cd = Cp932ToUtf8Converter();
+  std::string out;
+  const char *in = cp932.data(), *end = in + cp932.size();
+  ResetConverter(cd);
+  if (ConvertRun(cd, &in, end, out) != 0) {
+    ResetConverter(cd);
+    return std::string(cp932);
+  }
+  return out;
+}
+
+bool Cp932NameLess(std::string_view a, std::string_view b) {
+  std::string foldedA = FoldedName(a), foldedB = FoldedName(b);
+  if (foldedA != foldedB) return foldedA < foldedB;
+  return a < b;
+}
+
+}  // namespace platform
