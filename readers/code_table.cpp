@@ -1,0 +1,143 @@
+// The Unicode to Shift-JIS code table: loaded once from "unishift.csv",
+// looked up one 16-bit code unit at a time through texts of hex digits.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/winapi.h"
+#include "readers/readers.h"
+#include "viewer/viewer_state.h"
+
+namespace {
+
+constexpr char kCodeTableFile[] = "unishift.csv";
+constexpr int kFieldBytes = 4;          // one column: four hex digits
+constexpr int kSeparatorBytes = 1;      // the comma between the columns
+constexpr int kRecordTailBytes = 5;     // comma, the character itself, CR LF
+constexpr int kLastSearchedRow = 7900;  // rows past this one are never searched
+constexpr int kCodeUnits = 65536;
+constexpr short kNoRow = -1;
+
+// For each code unit, the lowest searched row whose Unicode text is that
+// unit's four uppercase digits; kNoRow when there is none.
+short RowOfUnit[kCodeUnits];
+
+const char kDigits[] = "0123456789ABCDEF";
+
+// The value of one uppercase hex digit, or -1.
+int UppercaseDigitValue(char c) {
+  const char *at = std::strchr(kDigits, c);
+  return (c != '\0' && at) ? static_cast<int>(at - kDigits) : -1;
+}
+
+// The code unit a Unicode text names exactly, or -1 when it is not four
+// uppercase hex digits (such a row never matches).
+int UnitOfText(const std::string &text) {
+  if (text.size() != kFieldBytes) return -1;
+  int unit = 0;
+  for (char c : text) {
+    int value = UppercaseDigitValue(c);
+    if (value < 0) return -1;
+    unit = unit * 16 + value;
+  }
+  return unit;
+}
+
+// Fills RowOfUnit from the table's rows 0 to 7900, lower rows winning.
+void BuildIndex() {
+  for (short &row : RowOfUnit) row = kNoRow;
+  for (int row = kLastSearchedRow; row >= 0; row--) {
+    int unit = UnitOfText(UnicodeCodes[row]);
+    if (unit >= 0) RowOfUnit[unit] = static_cast<short>(row);
+  }
+}
+
+// The row the search ends on: the lowest equal row, or 7901 after a miss.
+// An index entry that no longer matches its row (the table was changed
+// without a load) has the index rebuilt from the table.
+int FindRow(int unit) {
+  int row = RowOfUnit[unit];
+  if (row != kNoRow && UnicodeCodes[row] != HexCode) {
+    BuildIndex();
+    row = RowOfUnit[unit];
+  }
+  return row == kNoRow ? kLastSearchedRow + 1 : row;
+}
+
+// Reads one field of up to four bytes; a short read leaves the rest zero,
+// and the text ends at the first zero byte.
+std::string ReadField() {
+  char field[kFieldBytes + 1] = {};
+  (void)std::fread(field, 1, kFieldBytes, CurrentFile);
+  return field;
+}
+
+// Reads and drops a number of bytes.
+void SkipBytes(int count) {
+  char ignored[kRecordTailBytes];
+  (void)std::fread(ignored, 1, count, CurrentFile);
+}
+
+// HexDigit := character `position` (from 1) of HexCode, empty past its end.
+void TakeDigitOfHexCode(size_t position) {
+  HexDigit = position <= HexCode.size() ? HexCode.substr(position - 1, 1) : std::string();
+}
+
+// Appends the digit of Nibble to HexCode.
+void AppendNibbleDigit(unsigned char nibble) {
+  Nibble = nibble;
+  NibbleToHexDigit();
+  HexCode += HexDigit;
+}
+
+// One byte from characters `first` and `first` + 1 of HexCode, in 8 bits.
+unsigned char ByteOfHexCode(size_t first) {
+  TakeDigitOfHexCode(first);
+  HexDigitToNibble();
+  unsigned char held = static_cast<unsigned char>(Nibble * 16);
+  TakeDigitOfHexCode(first + 1);
+  HexDigitToNibble();
+  return static_cast<unsigned char>(held + Nibble);
+}
+
+}  // namespace
+
+void LoadCodeTable() {
+  CurrentFile = platform::OpenProgramData(kCodeTableFile);
+  if (!CurrentFile) {
+    std::fprintf(stderr, "peramiru: %s not found; Word text is shown without the code table\n", kCodeTableFile);
+    BuildIndex();
+    return;
+  }
+  for (int row = 0; row < kCodeTableRows; row++) {
+    std::string unicode = ReadField();
+    if (unicode.empty()) break;
+    UnicodeCodes[row] = unicode;
+    SkipBytes(kSeparatorBytes);
+    SjisCodes[row] = ReadField();
+    SkipBytes(kRecordTailBytes);
+  }
+  std::fclose(CurrentFile);
+  CurrentFile = nullptr;
+  BuildIndex();
+}
+
+void ConvertCodeUnit() {
+  HexCode.clear();
+  AppendNibbleDigit(CodeHigh / 16);
+  AppendNibbleDigit(CodeHigh % 16);
+  AppendNibbleDigit(CodeLow / 16);
+  AppendNibbleDigit(CodeLow % 16);
+  TableIndex = FindRow(CodeHigh * 256 + CodeLow);
+  if (TableIndex > kLastSearchedRow) return;
+  HexCode = SjisCodes[TableIndex];
+  CodeHigh = ByteOfHexCode(1);
+  CodeLow = ByteOfHexCode(3);
+}
+
+void NibbleToHexDigit() { HexDigit = std::string(1, kDigits[Nibble & 15]); }
+
+void HexDigitToNibble() {
+  if (HexDigit.size() != 1) return;
+  int value = UppercaseDigitValue(HexDigit[0]);
+  if (value >= 0) Nibble = static_cast<unsigned char>(value);
+}
