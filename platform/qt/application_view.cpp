@@ -1,2 +1,52 @@
-// Placeholder until the window's views land.
+// The application object's windowing half: the Qt application, the message
+// box of the exception guard, and the message loop of the main form.
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "platform/encoding.h"
 #include "platform/form.h"
+#include "platform/qt/views.h"
+#include "platform/winapi.h"
+
+namespace {
+
+QString Decode(const std::string &cp932) {
+  std::string utf8 = platform::Cp932ToUtf8(cp932);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Paints every window now, with what the models hold at this moment.
+void PaintNow() {
+  if (Application->SyncViews) Application->SyncViews();
+  for (QWidget *window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+void TApplication::Initialize() {
+  // The program takes no command line: Qt gets the program's name only.
+  static int argc = 1;
+  static char name[] = "peramiru";
+  static char *argv[] = {name, nullptr};
+  static QApplication *app = nullptr;
+  if (!QApplication::instance()) app = new QApplication(argc, argv);
+  (void)app;
+
+  MessageBox = [this](const std::string &message) {
+    QString title = MainForm ? Decode(MainForm->Caption) : QStringLiteral("peramiru");
+    QMessageBox::critical(QApplication::activeWindow(), title, Decode(message));
+  };
+  platform::BeforeBlocking = PaintNow;
+}
+
+void TApplication::Run() {
+  if (!MainForm) return;
+  platform::qt::FormWindow window(MainForm);
+  if (MainForm->Closed) return;
+  window.ShowAtFormPlace();
+  QApplication::exec();
+}

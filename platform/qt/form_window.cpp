@@ -1,0 +1,489 @@
+// The window of a form and the views of its controls.
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <tuple>
+
+#include "platform/encoding.h"
+#include "platform/image.h"
+#include "platform/memo.h"
+#include "platform/navigation.h"
+#include "platform/qt/views.h"
+
+namespace platform::qt {
+namespace {
+
+// Every live window; Application->SyncViews brings them all up to date.
+std::vector<FormWindow *> liveWindows;
+
+QString Decode(const std::string &cp932) {
+  std::string utf8 = Cp932ToUtf8(cp932);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Lines from `first` on, each followed by a line break, decoded in one go.
+// A line break can never be the trail byte of a character, so a sequence
+// cut short at the end of a line still decodes as U+FFFD and the break
+// stays. A lone CR or LF inside a line shows as a line break too.
+QString DecodeLines(const std::vector<std::string> &lines, size_t first) {
+  size_t bytes = 0;
+  for (size_t i = first; i < lines.size(); i++) bytes += lines[i].size() + 1;
+  std::string joined;
+  joined.reserve(bytes);
+  for (size_t i = first; i < lines.size(); i++) {
+    joined += lines[i];
+    joined += '\n';
+  }
+  std::string utf8 = Cp932ToUtf8(joined);
+  QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  text.replace(QChar(u'\r'), QChar(u'\n'));
+  return text;
+}
+
+void Guard(const std::function<void()> &event) { Application->Dispatch(event); }
+
+void PlaceWidget(QWidget *widget, const TControl *control) {
+  widget->setObjectName(QString::fromStdString(control->Name));
+  widget->setGeometry(control->Left, control->Top, control->Width, control->Height);
+}
+
+void SyncVisible(QWidget *widget, const TControl *control) {
+  if (widget->isHidden() == control->Visible) widget->setVisible(control->Visible);
+}
+
+// --- Text pane ---------------------------------------------------------
+
+class MemoView : public ControlView {
+ public:
+  MemoView(TMemo *memo, QWidget *parent) : memo_(memo), edit_(new QPlainTextEdit(parent)) {
+    PlaceWidget(edit_, memo);
+    edit_->setLineWrapMode(memo->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    auto policy = memo->ScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    edit_->setVerticalScrollBarPolicy(policy);
+    edit_->setHorizontalScrollBarPolicy(policy);
+    edit_->setTabChangesFocus(true);
+    edit_->setContextMenuPolicy(Qt::DefaultContextMenu);
+  }
+
+  QWidget *Widget() const override { return edit_; }
+
+  void Sync() override {
+    if (memo_->ClearCount != clearCount_ || !filled_) {
+      // Replaced: one new text for the whole box.
+      edit_->setPlainText(DecodeLines(memo_->Lines, 0));
+      clearCount_ = memo_->ClearCount;
+      shown_ = memo_->Lines.size();
+      filled_ = true;
+    } else if (memo_->Lines.size() > shown_) {
+      // Appended: one edit at the end, kept out of the undo history.
+      QTextDocument *document = edit_->document();
+      document->setUndoRedoEnabled(false);
+      QTextCursor cursor(document);
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText(DecodeLines(memo_->Lines, shown_));
+      document->setUndoRedoEnabled(true);
+      shown_ = memo_->Lines.size();
+    } else if (memo_->Lines.size() < shown_) {
+      edit_->setPlainText(DecodeLines(memo_->Lines, 0));
+      shown_ = memo_->Lines.size();
+    }
+    SyncVisible(edit_, memo_);
+  }
+
+ private:
+  TMemo *memo_;
+  QPlainTextEdit *edit_;
+  unsigned clearCount_ = 0;
+  size_t shown_ = 0;
+  bool filled_ = false;
+};
+
+// --- Picture pane ------------------------------------------------------
+
+class PictureWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QImage picture;
+
+ protected:
+  // From the top-left corner, at its own size; the widget clips it.
+  void paintEvent(QPaintEvent *) override {
+    if (picture.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture);
+  }
+};
+
+class ImageView : public ControlView {
+ public:
+  ImageView(TImage *image, QWidget *parent) : image_(image), widget_(new PictureWidget(parent)) {
+    PlaceWidget(widget_, image);
+    widget_->setFocusPolicy(Qt::NoFocus);
+  }
+
+  QWidget *Widget() const override { return widget_; }
+
+  void Sync() override {
+    if (image_->Revision != revision_ || !filled_) {
+      revision_ = image_->Revision;
+      filled_ = true;
+      const TPicture &picture = image_->Picture;
+      if (picture.Empty() ||
+          picture.Pixels.size() < static_cast<size_t>(picture.Width) * picture.Height) {
+        widget_->picture = QImage();
+      } else {
+        QImage converted(picture.Width, picture.Height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.Height; y++)
+          std::memcpy(converted.scanLine(y), picture.Pixels.data() + static_cast<size_t>(y) * picture.Width,
+                      static_cast<size_t>(picture.Width) * 4);
+        widget_->picture = converted;
+      }
+      widget_->update();
+    }
+    SyncVisible(widget_, image_);
+  }
+
+ private:
+  TImage *image_;
+  PictureWidget *widget_;
+  unsigned revision_ = 0;
+  bool filled_ = false;
+};
+
+// --- List boxes --------------------------------------------------------
+
+// Rows of a fixed height, indented by the level kept in Qt::UserRole.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  RowDelegate(int height, int indent, QObject *parent)
+      : QStyledItemDelegate(parent), height_(height), indent_(indent) {}
+
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    return QSize(size.width() + Indent(index), height_);
+  }
+
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QStyleOptionViewItem shifted(option);
+    shifted.rect.adjust(Indent(index), 0, 0, 0);
+    QStyledItemDelegate::paint(painter, shifted, index);
+  }
+
+ private:
+  int Indent(const QModelIndex &index) const { return indent_ * index.data(Qt::UserRole).toInt(); }
+  int height_, indent_;
+};
+
+// A list box whose user actions come out as "a row was selected" (a press
+// or a key that moves the selection, or a click on the row already
+// selected: exactly one per action) and "a row was opened" (Enter).
+class ListBox : public QListWidget {
+ public:
+  explicit ListBox(QWidget *parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+      if (syncing || row < 0) return;
+      selectedByPress_ = true;
+      if (OnSelect) OnSelect(row);
+    });
+    connect(this, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+      bool already = selectedByPress_;
+      selectedByPress_ = false;
+      if (!already && OnSelect) OnSelect(index.row());
+    });
+  }
+
+  // Shows the model's selection without raising anything.
+  void ShowRow(int row) {
+    if (row >= count()) row = -1;
+    if (currentRow() == row) return;
+    syncing = true;
+    setCurrentRow(row);
+    if (row < 0) clearSelection();
+    syncing = false;
+  }
+
+  std::function<void(int row)> OnSelect, OnOpen;
+  bool syncing = false;
+
+ protected:
+  void mousePressEvent(QMouseEvent *event) override {
+    // Only the left button selects, as in a list box of the platform.
+    if (event->button() != Qt::LeftButton) return;
+    selectedByPress_ = false;
+    QListWidget::mousePressEvent(event);
+  }
+
+  void keyPressEvent(QKeyEvent *event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && OnOpen) {
+      if (currentRow() >= 0) OnOpen(currentRow());
+      return;
+    }
+    QListWidget::keyPressEvent(event);
+  }
+
+ private:
+  bool selectedByPress_ = false;
+};
+
+class FileListView : public ControlView {
+ public:
+  FileListView(TFileListBox *list, QWidget *parent) : list_(list), widget_(new ListBox(parent)) {
+    PlaceWidget(widget_, list);
+    widget_->setItemDelegate(new RowDelegate(list->ItemHeight, 0, widget_));
+    widget_->OnSelect = [this](int row) { Guard([this, row] { list_->UserSelect(row); }); };
+  }
+
+  QWidget *Widget() const override { return widget_; }
+
+  void Sync() override {
+    if (list_->Revision != revision_ || !filled_) {
+      revision_ = list_->Revision;
+      if (!filled_ || list_->Items != shown_) {
+        filled_ = true;
+        shown_ = list_->Items;
+        QStringList names;
+        names.reserve(static_cast<qsizetype>(shown_.size()));
+        for (const std::string &name : shown_) names.append(Decode(name));
+        widget_->syncing = true;
+        widget_->clear();
+        widget_->addItems(names);
+        widget_->syncing = false;
+      }
+    }
+    widget_->ShowRow(list_->ItemIndex);
+    SyncVisible(widget_, list_);
+  }
+
+ private:
+  TFileListBox *list_;
+  ListBox *widget_;
+  std::vector<std::string> shown_;
+  unsigned revision_ = 0;
+  bool filled_ = false;
+};
+
+class DirectoryListView : public ControlView {
+ public:
+  DirectoryListView(TDirectoryListBox *tree, QWidget *parent) : tree_(tree), widget_(new ListBox(parent)) {
+    PlaceWidget(widget_, tree);
+    widget_->setItemDelegate(new RowDelegate(tree->ItemHeight, 8, widget_));
+    widget_->setIconSize(QSize(16, std::min(16, tree->ItemHeight)));
+    openIcon_ = widget_->style()->standardIcon(QStyle::SP_DirOpenIcon);
+    closedIcon_ = widget_->style()->standardIcon(QStyle::SP_DirClosedIcon);
+    widget_->OnSelect = [this](int row) { Guard([this, row] { tree_->UserClick(row); }); };
+    widget_->OnOpen = [this](int row) { Guard([this, row] { tree_->UserOpen(row, false); }); };
+    QObject::connect(widget_, &QListWidget::doubleClicked, widget_, [this](const QModelIndex &index) {
+      int row = index.row();
+      Guard([this, row] { tree_->UserOpen(row, true); });
+    });
+  }
+
+  QWidget *Widget() const override { return widget_; }
+
+  void Sync() override {
+    if (tree_->Revision != revision_ || !filled_) {
+      revision_ = tree_->Revision;
+      std::vector<std::tuple<std::string, int, bool>> rows;
+      for (const auto &row : tree_->Rows) rows.emplace_back(row.Name, row.Level, row.Open);
+      if (!filled_ || rows != shown_) {
+        filled_ = true;
+        shown_ = std::move(rows);
+        widget_->syncing = true;
+        widget_->clear();
+        for (const auto &row : tree_->Rows) {
+          auto *item = new QListWidgetItem(row.Open ? openIcon_ : closedIcon_, Decode(row.Name));
+          item->setData(Qt::UserRole, row.Level);
+          widget_->addItem(item);
+        }
+        widget_->syncing = false;
+      }
+    }
+    widget_->ShowRow(tree_->ItemIndex);
+    SyncVisible(widget_, tree_);
+  }
+
+ private:
+  TDirectoryListBox *tree_;
+  ListBox *widget_;
+  QIcon openIcon_, closedIcon_;
+  std::vector<std::tuple<std::string, int, bool>> shown_;
+  unsigned revision_ = 0;
+  bool filled_ = false;
+};
+
+// --- Drive chooser -----------------------------------------------------
+
+class DriveComboView : public ControlView {
+ public:
+  DriveComboView(TDriveComboBox *chooser, QWidget *parent) : chooser_(chooser), combo_(new QComboBox(parent)) {
+    PlaceWidget(combo_, chooser);
+    QObject::connect(combo_, &QComboBox::activated, combo_, [this](int index) {
+      if (syncing_ || index < 0 || index >= static_cast<int>(letters_.size())) return;
+      char letter = letters_[index];
+      Guard([this, letter] { chooser_->SetDrive(letter); });
+    });
+  }
+
+  QWidget *Widget() const override { return combo_; }
+
+  void Sync() override {
+    syncing_ = true;
+    if (chooser_->Revision != revision_ || !filled_) {
+      revision_ = chooser_->Revision;
+      std::vector<char> letters;
+      QStringList texts;
+      for (const auto &drive : chooser_->Items) {
+        char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(drive.Letter)));
+        letters.push_back(letter);
+        texts.append(QString(QChar(letter)) + QStringLiteral(": ") + QString::fromStdString(drive.HostRoot));
+      }
+      if (!filled_ || letters != letters_ || texts != texts_) {
+        filled_ = true;
+        letters_ = std::move(letters);
+        texts_ = texts;
+        combo_->clear();
+        combo_->addItems(texts);
+      }
+    }
+    // Always the model's drive: a chooser that went back shows it.
+    char shown = static_cast<char>(std::tolower(static_cast<unsigned char>(chooser_->Drive())));
+    auto found = std::find(letters_.begin(), letters_.end(), shown);
+    int index = shown && found != letters_.end() ? static_cast<int>(found - letters_.begin()) : -1;
+    if (combo_->currentIndex() != index) combo_->setCurrentIndex(index);
+    syncing_ = false;
+    SyncVisible(combo_, chooser_);
+  }
+
+ private:
+  TDriveComboBox *chooser_;
+  QComboBox *combo_;
+  std::vector<char> letters_;
+  QStringList texts_;
+  unsigned revision_ = 0;
+  bool filled_ = false;
+  bool syncing_ = false;
+};
+
+std::unique_ptr<ControlView> CreateView(TComponent *component, QWidget *parent) {
+  if (auto *memo = dynamic_cast<TMemo *>(component)) return std::make_unique<MemoView>(memo, parent);
+  if (auto *image = dynamic_cast<TImage *>(component)) return std::make_unique<ImageView>(image, parent);
+  if (auto *files = dynamic_cast<TFileListBox *>(component)) return std::make_unique<FileListView>(files, parent);
+  if (auto *tree = dynamic_cast<TDirectoryListBox *>(component))
+    return std::make_unique<DirectoryListView>(tree, parent);
+  if (auto *drives = dynamic_cast<TDriveComboBox *>(component))
+    return std::make_unique<DriveComboView>(drives, parent);
+  return nullptr;
+}
+
+}  // namespace
+
+QFont FormFont(const TFont &font) {
+  QStringList families{Decode(font.Name)};
+  for (const std::string &name : font.Substitutes) families.append(QString::fromStdString(name));
+  QFont qfont;
+  qfont.setFamilies(families);
+  qfont.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+  qfont.setFixedPitch(true);
+  qfont.setPixelSize(font.PixelHeight > 0 ? font.PixelHeight : 12);
+  qfont.setBold(font.Bold);
+  return qfont;
+}
+
+FormWindow::FormWindow(TForm *form) : form_(form), client_(new QWidget(this)) {
+  setWindowTitle(Decode(form->Caption));
+  if (!form->IconResource.empty()) setWindowIcon(QIcon(QString::fromStdString(form->IconResource)));
+  setFont(FormFont(form->Font));
+  QPalette palette = this->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(role, Qt::black);
+  setPalette(palette);
+
+  menuBar()->setNativeMenuBar(false);
+  if (form->Menu) {
+    for (TMenuItem *item : form->Menu->Items) {
+      QAction *action = menuBar()->addAction(Decode(item->Caption));
+      action->setObjectName(QString::fromStdString(item->Name));
+      connect(action, &QAction::triggered, this, [item] { Guard([item] { item->Click(); }); });
+    }
+  } else {
+    menuBar()->hide();
+  }
+  setCentralWidget(client_);
+
+  // Creation order is stacking order: a later control lies above.
+  std::vector<std::pair<int, QWidget *>> tabStops;
+  for (const auto &owned : form->Components) {
+    auto view = CreateView(owned.get(), client_);
+    if (!view) continue;
+    auto *control = static_cast<TControl *>(owned.get());
+    if (control->TabOrder >= 0)
+      tabStops.emplace_back(control->TabOrder, view->Widget());
+    else
+      view->Widget()->setFocusPolicy(Qt::NoFocus);
+    views_.push_back(std::move(view));
+  }
+  std::stable_sort(tabStops.begin(), tabStops.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (size_t i = 0; i + 1 < tabStops.size(); i++) setTabOrder(tabStops[i].second, tabStops[i + 1].second);
+  for (auto &stop : tabStops) stop.second->setFocusPolicy(Qt::FocusPolicy(stop.second->focusPolicy() | Qt::TabFocus));
+  if (!tabStops.empty()) tabStops.front().second->setFocus();
+
+  form->OnCloseRequest = [this] { close(); };
+  liveWindows.push_back(this);
+  Application->SyncViews = [] {
+    for (FormWindow *window : liveWindows) window->Sync();
+  };
+  Sync();
+
+  // The platform fills a drive chooser's list when its window is created,
+  // and the fill raises the chooser's change event.
+  for (const auto &owned : form->Components)
+    if (auto *chooser = dynamic_cast<TDriveComboBox *>(owned.get())) Guard([chooser] { chooser->FillList(); });
+  Sync();
+}
+
+FormWindow::~FormWindow() {
+  form_->OnCloseRequest = nullptr;
+  liveWindows.erase(std::remove(liveWindows.begin(), liveWindows.end(), this), liveWindows.end());
+  if (liveWindows.empty()) Application->SyncViews = nullptr;
+}
+
+void FormWindow::Sync() {
+  for (auto &view : views_) view->Sync();
+}
+
+void FormWindow::ShowAtFormPlace() {
+  move(form_->Left, form_->Top);
+  resize(form_->Width, form_->Height);
+  show();
+  // The form's size is the outer frame's; take off what the frame adds.
+  QRect frame = frameGeometry(), inner = geometry();
+  int extraWidth = frame.width() - inner.width(), extraHeight = frame.height() - inner.height();
+  if (extraWidth > 0 || extraHeight > 0) resize(form_->Width - extraWidth, form_->Height - extraHeight);
+}
+
+void FormWindow::closeEvent(QCloseEvent *event) {
+  form_->Closed = true;
+  event->accept();
+}
+
+}  // namespace platform::qt

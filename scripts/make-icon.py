@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes app/peramiru.ico: a written page under a magnifying glass.
+
+Two images, 32 x 32 and 16 x 16, each a 4-bit bitmap over the standard
+16-colour palette with its AND mask (set bits are transparent), stored the
+way icon files hold them: an icon directory, then for each image a
+BITMAPINFOHEADER (height doubled), the palette, the colour rows bottom-up and
+the mask rows bottom-up, every row padded to four bytes.
+
+Usage: scripts/make-icon.py [output path]
+"""
+import math
+import os
+import struct
+import sys
+
+# The standard 16 colours, in their usual order.
+PALETTE = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+BLACK, MAROON, OLIVE, NAVY, TEAL, SILVER, GRAY, YELLOW, AQUA, WHITE = 0, 1, 3, 4, 6, 7, 8, 11, 14, 15
+CLEAR = None
+
+
+def draw(size):
+    """The picture at one size: rows top-down of palette indices or CLEAR."""
+    s = size / 32.0
+    px = [[CLEAR] * size for _ in range(size)]
+
+    # The page with its top-right corner folded over.
+    left, top, right, bottom, fold = round(3 * s), round(1 * s), round(22 * s), round(29 * s), round(7 * s)
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            cut = x - (right - fold) > y - top  # beyond the fold's diagonal
+            if cut:
+                continue
+            edge = x in (left, right) or y in (top, bottom) or x - (right - fold) == y - top
+            px[y][x] = GRAY if edge else WHITE
+    for i in range(fold):
+        for j in range(i + 1):
+            x, y = right - fold + j, top + i
+            px[y][x] = GRAY if j in (0, i) or i == fold - 1 else SILVER
+
+    # Lines of writing.
+    step = 3 if size >= 32 else 2
+    for y in range(top + round(6 * s), bottom - 1, step):
+        width = right - left - (2 if size < 32 else 5) - (6 * s if (y // step) % 3 == 2 else 0)
+        for x in range(left + max(2, round(3 * s)), left + round(width)):
+            px[y][x] = NAVY
+
+    # The glass: a black rim round a pale lens that tints the writing, and
+    # a short handle towards the bottom-right corner.
+    cx, cy, outer = 19.5 * s, 18.5 * s, 8.5 * s
+    rim = 2.0 * s if size >= 32 else 1.2
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            if d <= outer - rim:
+                if px[y][x] == NAVY:
+                    px[y][x] = TEAL
+                else:
+                    highlight = math.hypot(x + 0.5 - (cx - 3 * s), y + 0.5 - (cy - 3 * s)) < 2 * s
+                    px[y][x] = WHITE if highlight else AQUA
+            elif d <= outer:
+                px[y][x] = BLACK
+    handle = 2.2 * s if size >= 32 else 1.2
+    x0, y0, x1, y1 = cx + outer * 0.62, cy + outer * 0.62, 30.5 * s, 30.5 * s
+    for y in range(size):
+        for x in range(size):
+            # Distance from the segment (x0, y0)-(x1, y1).
+            vx, vy = x1 - x0, y1 - y0
+            t = max(0.0, min(1.0, ((x + 0.5 - x0) * vx + (y + 0.5 - y0) * vy) / (vx * vx + vy * vy)))
+            d = math.hypot(x + 0.5 - (x0 + t * vx), y + 0.5 - (y0 + t * vy))
+            if d <= handle:
+                px[y][x] = MAROON if d > handle * 0.45 or size < 32 else OLIVE
+    return px
+
+
+def row_bytes(bits):
+    return (bits + 31) // 32 * 4
+
+
+def image_data(size):
+    px = draw(size)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0,
+                         (row_bytes(size * 4) + row_bytes(size)) * size, 0, 0, 16, 0)
+    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
+    colour, mask = bytearray(), bytearray()
+    for row in reversed(px):
+        line = bytearray(row_bytes(size * 4))
+        bits = bytearray(row_bytes(size))
+        for x, index in enumerate(row):
+            if index is CLEAR:
+                bits[x // 8] |= 0x80 >> (x % 8)
+                index = BLACK
+            line[x // 2] |= index << (4 if x % 2 == 0 else 0)
+        colour += line
+        mask += bits
+    return header + palette + bytes(colour) + bytes(mask)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "app", "peramiru.ico")
+    images = [image_data(32), image_data(16)]
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, image in zip((32, 16), images):
+        data += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), offset)
+        offset += len(image)
+    data += b"".join(images)
+    with open(out, "wb") as f:
+        f.write(data)
+
+
+if __name__ == "__main__":
+    main()
