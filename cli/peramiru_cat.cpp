@@ -108,7 +108,6 @@ const char *KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
   if (S_ISSOCK(mode)) return "is a socket, not a regular file";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-  if (S_ISREG(mode)) return "is a regular file";
   return "is not a regular file";
 }
 
