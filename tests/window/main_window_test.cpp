@@ -1,0 +1,294 @@
+// The real window over the main form, under Qt's offscreen platform: the
+// widgets show what the models hold, sit where the form puts them, and turn
+// the user's actions into exactly one model event each.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <memory>
+
+#include "app/window_texts.h"
+#include "platform/encoding.h"
+#include "platform/memo.h"
+#include "platform/qt/views.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using platform::qt::FormWindow;
+using testing_support::HeadlessWindow;
+using testing_support::ScopedDrives;
+using testing_support::TempDir;
+
+QApplication &App() {
+  static int argc = 1;
+  static char name[] = "peramiru_window_tests";
+  static char *argv[] = {name, nullptr};
+  static QApplication *app = new QApplication(argc, argv);
+  return *app;
+}
+
+QString Decode(const std::string &cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
+
+// What the text box must hold for the memo's lines: each line and a break.
+QString ExpectedText(const std::vector<std::string> &lines) {
+  QString text;
+  for (const std::string &line : lines) text += Decode(line) + u'\n';
+  return text;
+}
+
+void SendMouse(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &event);
+}
+
+// A left click (or double click) on a list row, as the mouse gives it.
+void ClickRow(QListWidget *list, int row, bool doubleClick = false) {
+  QWidget *viewport = list->viewport();
+  QPoint at = list->visualItemRect(list->item(row)).center();
+  SendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  if (!doubleClick) return;
+  SendMouse(viewport, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+  SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+void SendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target, &release);
+}
+
+// Files in a folder that is drive C, the main form over it, its window
+// shown offscreen. D is a drive whose folder holds nothing.
+class WindowTest : public ::testing::Test {
+ protected:
+  void Open() {
+    App();
+    headless_ = std::make_unique<HeadlessWindow>(c_.path());
+    window_ = std::make_unique<FormWindow>(form());
+    window_->ShowAtFormPlace();
+    window_->activateWindow();
+    QApplication::processEvents();
+  }
+
+  TForm1 *form() const { return headless_->form(); }
+  template <class W>
+  W *Widget(const char *name) const {
+    W *widget = window_->ClientArea()->findChild<W *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QPlainTextEdit *Memo() const { return Widget<QPlainTextEdit>("Memo1"); }
+  QListWidget *Files() const { return Widget<QListWidget>("FileListBox1"); }
+  QListWidget *Tree() const { return Widget<QListWidget>("DirectoryListBox1"); }
+  QComboBox *Drives() const { return Widget<QComboBox>("DriveComboBox1"); }
+
+  TempDir c_, d_;
+  ScopedDrives drives_{"C=" + c_.path() + ";D=" + d_.path()};
+  std::unique_ptr<HeadlessWindow> headless_;
+  std::unique_ptr<FormWindow> window_;
+};
+
+TEST_F(WindowTest, StartShowsTheFormAsDescribed) {
+  c_.Write("a.txt", "a");
+  Open();
+
+  EXPECT_EQ(window_->windowTitle(), QString::fromUtf8("ペラミル"));
+  EXPECT_EQ(window_->pos(), QPoint(7, 89));
+  EXPECT_EQ(window_->frameGeometry().size(), QSize(793, 433));
+  QFont font = window_->font();
+  ASSERT_FALSE(font.families().isEmpty());
+  EXPECT_EQ(font.families().front(), QString::fromUtf8("ＭＳ ゴシック"));
+  EXPECT_TRUE(font.families().contains("IPAGothic"));
+  EXPECT_EQ(font.pixelSize(), 12);
+  EXPECT_EQ(Memo()->font(), font);
+
+  // The help text, all 19 lines, in the text box.
+  ASSERT_EQ(form()->Memo1->Lines.size(), 19u);
+  EXPECT_EQ(Memo()->toPlainText(), ExpectedText(form()->Memo1->Lines));
+  EXPECT_EQ(Memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_FALSE(Memo()->isReadOnly());
+
+  // Every control at its place, before and after the window is resized.
+  struct Case {
+    const char *name;
+    QRect place;
+  } cases[] = {
+      {"Image1", {216, 8, 561, 369}},         {"DriveComboBox1", {16, 8, 185, 18}},
+      {"Memo1", {216, 8, 561, 369}},          {"FileListBox1", {16, 200, 185, 177}},
+      {"DirectoryListBox1", {16, 32, 185, 161}},
+  };
+  for (QSize size : {window_->size(), QSize(500, 300), QSize(1000, 700)}) {
+    window_->resize(size);
+    QApplication::processEvents();
+    for (const Case &c : cases) {
+      QWidget *widget = Widget<QWidget>(c.name);
+      ASSERT_NE(widget, nullptr);
+      EXPECT_EQ(widget->geometry(), c.place) << c.name << " at window size " << size.width();
+    }
+  }
+
+  // The picture pane lies under the text pane; the text pane shows.
+  QObjectList stack = window_->ClientArea()->children();
+  EXPECT_LT(stack.indexOf(Widget<QWidget>("Image1")), stack.indexOf(Memo()));
+  EXPECT_TRUE(Memo()->isVisible());
+
+  // The navigation starts on the current folder: drive c, its root, its file.
+  EXPECT_EQ(Drives()->currentText(), "c: " + QString::fromStdString(c_.path()));
+  ASSERT_EQ(Files()->count(), 1);
+  EXPECT_EQ(Files()->item(0)->text(), "a.txt");
+  ASSERT_GE(Tree()->count(), 1);
+  EXPECT_EQ(Tree()->currentRow(), 0);
+}
+
+TEST_F(WindowTest, MenuCommandsCarryTheirAltLetters) {
+  c_.Write("a.txt", "first");
+  Open();
+  QList<QAction *> actions = window_->menuBar()->actions();
+  ASSERT_EQ(actions.size(), 2);
+  struct Case {
+    const char *caption;
+    int alt;
+  } cases[] = {{"閉じる(&C)", Qt::Key_C}, {"一行表示(&L)", Qt::Key_L}};
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(actions[i]->text(), QString::fromUtf8(cases[i].caption));
+    EXPECT_EQ(QKeySequence::mnemonic(actions[i]->text()), QKeySequence(Qt::ALT | cases[i].alt))
+        << cases[i].caption;
+  }
+
+  // The listing replaces the help text in the box.
+  actions[1]->trigger();
+  EXPECT_TRUE(Memo()->toPlainText().contains("a.txt"));
+  EXPECT_EQ(Memo()->toPlainText(), ExpectedText(form()->Memo1->Lines));
+
+  // Alt+C, as the keyboard gives it, picks the close command.
+  SendKey(Memo(), Qt::Key_C, Qt::AltModifier, "c");
+  EXPECT_TRUE(form()->Closed);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
+  c_.Write("a.txt", "first file");
+  c_.Write("b.txt", "second\r\nfile");
+  Open();
+  int views = 0;
+  form()->FileListBox1->OnClick = [this, &views](TObject *sender) {
+    views++;
+    form()->yomikomi(sender);
+  };
+
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+    int row;
+    const char *shows;
+  } steps[] = {
+      {"click on a row", [this] { ClickRow(Files(), 0); }, 0, "first file"},
+      {"click on the selected row", [this] { ClickRow(Files(), 0); }, 0, "first file"},
+      {"arrow key down", [this] { SendKey(Files(), Qt::Key_Down); }, 1, "second\nfile"},
+      {"click on another row", [this] { ClickRow(Files(), 0); }, 0, "first file"},
+  };
+  int expectedViews = 0;
+  for (const Step &step : steps) {
+    step.act();
+    expectedViews++;
+    EXPECT_EQ(views, expectedViews) << step.name;
+    EXPECT_EQ(Files()->currentRow(), step.row) << step.name;
+    EXPECT_EQ(form()->FileListBox1->ItemIndex, step.row) << step.name;
+    EXPECT_TRUE(Memo()->toPlainText().contains(step.shows)) << step.name << ": " << Memo()->toPlainText().toStdString();
+    EXPECT_EQ(Memo()->toPlainText(), ExpectedText(form()->Memo1->Lines)) << step.name;
+  }
+}
+
+TEST_F(WindowTest, TabWalksChooserMemoFilesTree) {
+  c_.Write("a.txt", "a");
+  Open();
+  Drives()->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(window_->focusWidget(), Drives());
+  for (QWidget *next : std::vector<QWidget *>{Memo(), Files(), Tree(), Drives()}) {
+    SendKey(window_->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window_->focusWidget(), next) << next->objectName().toStdString();
+  }
+  EXPECT_EQ(Widget<QWidget>("Image1")->focusPolicy(), Qt::NoFocus);
+}
+
+// The tab order comes from TabOrder, not from the order of creation.
+TEST(FormWindowTabOrder, FollowsTabOrderNotCreationOrder) {
+  App();
+  TForm form(nullptr);
+  const char *names[] = {"Second", "Never", "First", "Third"};
+  int orders[] = {1, -1, 0, 2};
+  for (int i = 0; i < 4; i++) {
+    TMemo *memo = form.Create<TMemo>(names[i]);
+    memo->SetBounds(10, 10 + 40 * i, 100, 30);
+    memo->TabOrder = orders[i];
+  }
+  FormWindow window(&form);
+  window.ShowAtFormPlace();
+  auto widget = [&](const char *name) { return window.ClientArea()->findChild<QWidget *>(name); };
+  EXPECT_EQ(window.focusWidget(), widget("First"));
+  for (const char *next : {"Second", "Third", "First"}) {
+    SendKey(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), widget(next)) << next;
+  }
+  EXPECT_EQ(widget("Never")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(WindowTest, PictureIsPaintedFromTheTopLeftCorner) {
+  QImage red(5, 3, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString(c_ / "p.bmp"), "BMP"));
+  Open();
+  ASSERT_EQ(Files()->item(0)->text(), "p.bmp");
+  ClickRow(Files(), 0);
+
+  QWidget *image = Widget<QWidget>("Image1");
+  ASSERT_TRUE(image->isVisible());
+  EXPECT_FALSE(Memo()->isVisible());
+  QImage shown = image->grab().toImage();
+  EXPECT_EQ(shown.size(), QSize(561, 369));
+  EXPECT_EQ(shown.pixelColor(0, 0), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(4, 2), QColor(255, 0, 0));
+  EXPECT_NE(shown.pixelColor(5, 0), QColor(255, 0, 0));
+  EXPECT_NE(shown.pixelColor(0, 3), QColor(255, 0, 0));
+}
+
+TEST_F(WindowTest, NavigationFollowsTheUser) {
+  c_.Write("top.txt", "t");
+  c_.Write("sub/inner.txt", "i");
+  Open();
+
+  // A double click opens a folder; the file list follows.
+  ASSERT_EQ(Tree()->count(), 2);
+  ASSERT_EQ(Tree()->item(1)->text(), "sub");
+  ClickRow(Tree(), 1, true);
+  ASSERT_EQ(Files()->count(), 1);
+  EXPECT_EQ(Files()->item(0)->text(), "inner.txt");
+  EXPECT_EQ(Tree()->item(Tree()->currentRow())->text(), "sub");
+
+  // Enter on the root goes back up.
+  Tree()->setCurrentRow(0);
+  SendKey(Tree(), Qt::Key_Return);
+  ASSERT_EQ(Files()->count(), 1);
+  EXPECT_EQ(Files()->item(0)->text(), "top.txt");
+
+  // Drive d holds nothing: the chooser goes back to c, and shows it.
+  ASSERT_EQ(Drives()->count(), 2);
+  Drives()->setCurrentIndex(1);
+  emit Drives()->activated(1);
+  EXPECT_EQ(form()->DriveComboBox1->Drive(), 'c');
+  EXPECT_EQ(Drives()->currentIndex(), 0);
+  EXPECT_EQ(Files()->item(0)->text(), "top.txt");
+}
+
+}  // namespace
