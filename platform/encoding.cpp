@@ -77,19 +77,21 @@ size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
 
 bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// The name with single-byte a to z as A to Z; double-byte characters as
-// they stand.
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (size_t i = 0; i < folded.size(); i++) {
-    unsigned char b = static_cast<unsigned char>(folded[i]);
-    if (IsLeadByte(b) && i + 1 < folded.size()) {
-      i++;
-    } else if (b >= 'a' && b <= 'z') {
-      folded[i] = static_cast<char>(b - 'a' + 'A');
-    }
+// Compares two names with single-byte a to z as A to Z; the second byte of
+// a double-byte character stays as it is. Negative, zero or positive.
+int CompareFolded(std::string_view a, std::string_view b) {
+  bool trailA = false, trailB = false;
+  size_t i = 0;
+  for (; i < a.size() && i < b.size(); i++) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    unsigned char foldedX = !trailA && x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x;
+    unsigned char foldedY = !trailB && y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y;
+    if (foldedX != foldedY) return foldedX < foldedY ? -1 : 1;
+    trailA = !trailA && IsLeadByte(x);
+    trailB = !trailB && IsLeadByte(y);
   }
-  return folded;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 }  // namespace
@@ -145,8 +147,8 @@ std::string Cp932ToHostName(std::string_view cp932) {
 }
 
 bool Cp932NameLess(std::string_view a, std::string_view b) {
-  std::string foldedA = FoldedName(a), foldedB = FoldedName(b);
-  if (foldedA != foldedB) return foldedA < foldedB;
+  int folded = CompareFolded(a, b);
+  if (folded != 0) return folded < 0;
   return a < b;
 }
 

@@ -3,6 +3,7 @@
 // for reading and the sound call.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -497,4 +499,52 @@ TEST(Sound, OverrideGetsTheHostPath) {
   }
   EXPECT_EQ(blocked, 3);
   platform::BeforeBlocking = nullptr;
+}
+
+// Writes a second of a quiet tone in one WAV encoding.
+bool WriteWav(const std::string &hostPath, int subtype, int channels, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | subtype;
+  SNDFILE *sound = sf_open(hostPath.c_str(), SFM_WRITE, &info);
+  if (!sound) return false;
+  std::vector<float> frames(static_cast<size_t>(rate * channels));
+  for (size_t i = 0; i < frames.size(); i++) frames[i] = (i % 100 < 50) ? 0.1f : -0.1f;
+  sf_writef_float(sound, frames.data(), rate);
+  sf_close(sound);
+  return true;
+}
+
+TEST(Sound, PlaysEachEncodingToTheEnd) {
+  // ALSA's default device made a null sink that takes everything at once.
+  TempDir temp;
+  std::string config = temp.Write("null.conf", "pcm.default { type null }\n");
+  std::string previous;
+  const char *old = std::getenv("ALSA_CONFIG_PATH");
+  if (old) previous = old;
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  ScopedDrives drives("C=" + temp.path());
+
+  struct Case {
+    const char *name;
+    int subtype, channels, rate;
+  } cases[] = {
+      {"16-bit stereo", SF_FORMAT_PCM_16, 2, 44100},
+      {"8-bit mono", SF_FORMAT_PCM_U8, 1, 8000},
+      {"24-bit", SF_FORMAT_PCM_24, 2, 48000},
+      {"32-bit float", SF_FORMAT_FLOAT, 1, 22050},
+      {"IMA ADPCM", SF_FORMAT_IMA_ADPCM, 1, 11025},
+      {"mu-law", SF_FORMAT_ULAW, 1, 8000},
+  };
+  for (const Case &c : cases) {
+    std::string name = std::string(c.name) + ".wav";
+    ASSERT_TRUE(WriteWav(temp / name, c.subtype, c.channels, c.rate)) << c.name;
+    EXPECT_EQ(sndPlaySoundA(("C:\\" + name).c_str(), 0), 1) << c.name;
+  }
+
+  if (old)
+    setenv("ALSA_CONFIG_PATH", previous.c_str(), 1);
+  else
+    unsetenv("ALSA_CONFIG_PATH");
 }
