@@ -21,8 +21,23 @@ build: deps
 run: build
 	@cd $(HERE) && $(ROOT)$(BUILD)/peramiru
 
+# The sanitizers' settings, for the sanitizer build's test discovery and its
+# run: stop at the first report with its stack; only the leaks of Qt's and
+# fontconfig's own libraries are suppressed.
+SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:print_stacktrace=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(ROOT)tests/lsan.supp:print_suppressions=0
+
 test: build
 	@cd $(ROOT)$(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan
+
+# The whole suite once more, built with AddressSanitizer and UBSan.
+test-asan: deps
+	@cmake -S $(ROOT) -B $(ROOT)$(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DPERAMIRU_SANITIZE=ON -DPERAMIRU_BENCH=OFF >/dev/null
+	@$(SAN_ENV) cmake --build $(ROOT)$(SAN_BUILD) -j $(JOBS)
+	@cd $(ROOT)$(SAN_BUILD) && $(SAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@$(ROOT)scripts/run-benchmarks.sh $(ROOT)$(BUILD)
