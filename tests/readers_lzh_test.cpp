@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -181,6 +182,49 @@ TEST_F(LzhTest, ThroughTheViewAndWhenItCannotBeOpened) {
   ASSERT_TRUE(view.Click("gone.lzh"));
   EXPECT_EQ(view.Lines(), (std::vector<std::string>{"C:\\gone.lzh", kRefusal}));
   EXPECT_EQ(CurrentFile, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every archive of the corpus: the listing equals the whole-file scan, and
+// each lh5 member of a level-0 or level-1 header is listed, in order, under
+// its stored name.
+TEST_F(LzhTest, CorpusArchives) {
+  const std::string corpus = PERAMIRU_CORPUS "/lzh/";
+  std::map<std::string, std::vector<std::string>> members;  // archive: stored names
+  std::istringstream table(ReadFile(corpus + "MEMBERS.tsv"));
+  std::string row;
+  std::getline(table, row);  // the column names
+  while (std::getline(table, row)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(row);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() < 8) continue;
+    auto &names = members[fields[0]];
+    if ((fields[3] != "0" && fields[3] != "1") || fields[4] != "-lh5-") continue;
+    std::string name;
+    for (size_t i = 0; i + 1 < fields[7].size(); i += 2) name += static_cast<char>(std::stoi(fields[7].substr(i, 2), nullptr, 16));
+    names.push_back(name.substr(0, name.find('\0')));
+  }
+  int archives = 0;
+  for (const auto &entry : fs::recursive_directory_iterator(corpus)) {
+    if (entry.path().extension() != ".lzh") continue;
+    std::string relative = fs::relative(entry.path(), corpus).string();
+    SCOPED_TRACE(relative);
+    archives++;
+    std::string bytes = ReadFile(entry.path().string());
+    std::string pane = List(bytes);
+    ASSERT_EQ(pane, Pane(ReferenceListing(bytes)));
+    size_t from = 0;
+    for (const std::string &name : members[relative]) {
+      size_t at = pane.find("\r\n" + Line(name), from);
+      ASSERT_NE(at, std::string::npos) << "member " << name << " missing or out of order";
+      from = at + 2;
+    }
+  }
+  EXPECT_GT(archives, 0) << "no corpus archives found";
 }
 
 }  // namespace

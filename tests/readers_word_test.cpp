@@ -222,3 +222,36 @@ TEST_F(WordReaderTest, DocumentThatCannotBeOpenedGoesToThePreview) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every document of the corpus, RTF ones under a .doc name: the label its
+// first two bytes call for, the road its bytes 1280 and 1281 call for.
+TEST_F(WordReaderTest, CorpusDocuments) {
+  const std::string corpus = PERAMIRU_CORPUS "/doc/";
+  int documents = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
+    std::string extension = entry.path().extension().string();
+    if (extension != ".doc" && extension != ".DOC" && extension != ".rtf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    documents++;
+    std::string bytes = ReadFile(entry.path().string());
+    Lines lines = View("corpus.doc", bytes);
+    ASSERT_GE(lines.size(), 2u);
+    auto byte = [&](size_t at) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0; };
+    if (bytes.compare(0, 2, kCompound) == 0) {
+      bool unicode = (byte(1280) == 0xFF && byte(1281) == 0xFF) || byte(1280) < 0x20;
+      EXPECT_EQ(lines[0], "wd78 ");
+      EXPECT_EQ(lines[1] == "wd67 ", !unicode);
+    } else if (bytes.compare(0, 2, kRtf) == 0) {
+      EXPECT_EQ(lines[0], "wd6 ");
+    } else {
+      EXPECT_EQ(lines[0], " ");  // the plain preview
+      EXPECT_EQ(DocDone, 0);
+    }
+    EXPECT_EQ(CurrentFile, nullptr);
+  }
+  EXPECT_GT(documents, 0) << "no corpus documents found";
+}
+
+}  // namespace
