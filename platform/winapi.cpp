@@ -18,6 +18,7 @@
 #include "platform/drives_internal.h"
 #include "platform/encoding.h"
 #include "platform/error.h"
+#include "platform/sound_decoder.h"
 
 namespace platform {
 std::function<void(const std::string &hostPath)> SoundOverride;
@@ -95,21 +96,34 @@ void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
 }  // namespace
 
+// The host folder SetCurrentDir went to, as it was named (through links).
+// It names the working directory for as long as both are the same folder.
+std::string &NamedHostDir() {
+  static std::string named;
+  return named;
+}
+
 std::string GetCurrentDir() {
   std::vector<char> buffer(PATH_MAX + 1);
   if (!getcwd(buffer.data(), buffer.size())) return std::string();
+  const std::string &named = NamedHostDir();
+  struct stat namedInfo, realInfo;
+  if (!named.empty() && stat(named.c_str(), &namedInfo) == 0 && stat(buffer.data(), &realInfo) == 0 &&
+      namedInfo.st_dev == realInfo.st_dev && namedInfo.st_ino == realInfo.st_ino)
+    return platform::HostToWinPath(named);
   return platform::HostToWinPath(buffer.data());
 }
 
 void SetCurrentDir(const std::string &winPath) {
   std::string host = platform::WinToHostPath(winPath);
   if (host.empty() || chdir(host.c_str()) != 0) throw EPlatformError(kCannotEnterFolder + winPath);
+  NamedHostDir() = host[0] == '/' ? host : std::string();
   std::string current = GetCurrentDir();
   char letter = platform::DriveLetterOf(winPath);
   if (!letter) letter = platform::DriveLetterOf(current);
   if (!letter) return;
-  // Through a link the real folder may lie on another drive; the drive
-  // named then keeps the folder as it was named.
+  // A link may lead to a folder on another drive; the drive named then
+  // keeps the folder as it was named.
   if (platform::DriveLetterOf(current) == letter)
     platform::SetDriveCurrentFolder(letter, current);
   else
@@ -190,55 +204,101 @@ FILE *OpenProgramData(const std::string &name) {
 
 }  // namespace platform
 
-namespace {
+namespace platform {
 
-// Plays a decoded file to its end on the default device; false when no
-// device takes it.
-bool PlayToDevice(SNDFILE *sound, const SF_INFO &info) {
-  int subtype = info.format & SF_FORMAT_SUBMASK;
-  bool useFloat = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE ||
-                  subtype == SF_FORMAT_PCM_24 || subtype == SF_FORMAT_PCM_32;
-  snd_lib_error_set_handler(IgnoreAlsaError);
-  snd_pcm_t *pcm = nullptr;
-  // Opened without waiting for a busy device, then writes block as usual.
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
-  if (snd_pcm_nonblock(pcm, 0) < 0 ||
-      snd_pcm_set_params(pcm, useFloat ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_S16_LE,
-                         SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(info.channels),
-                         static_cast<unsigned>(info.samplerate), 1, 500000) < 0) {
-    snd_pcm_close(pcm);
+bool DecodeSound(const std::string &hostPath, const std::function<bool(const SoundFormat &)> &begin,
+                 const std::function<bool(const void *samples, long frames)> &frames) {
+  int fd = OpenRegularFile(hostPath);
+  if (fd < 0) return false;
+  SF_INFO info{};
+  SNDFILE *sound = sf_open_fd(fd, SFM_READ, &info, 0);
+  if (!sound) {
+    close(fd);
     return false;
   }
-  constexpr sf_count_t kChunkFrames = 4096;
-  size_t channels = static_cast<size_t>(info.channels);
-  std::vector<float> floats(useFloat ? kChunkFrames * channels : 0);
-  std::vector<short> shorts(useFloat ? 0 : kChunkFrames * channels);
-  size_t frameBytes = channels * (useFloat ? sizeof(float) : sizeof(short));
-  for (;;) {
-    sf_count_t frames = useFloat ? sf_readf_float(sound, floats.data(), kChunkFrames)
-                                 : sf_readf_short(sound, shorts.data(), kChunkFrames);
-    if (frames <= 0) break;
-    const char *data = useFloat ? reinterpret_cast<const char *>(floats.data())
-                                : reinterpret_cast<const char *>(shorts.data());
-    bool failed = false;
+  bool decoded = info.channels > 0 && info.samplerate > 0;
+  if (decoded) {
+    int subtype = info.format & SF_FORMAT_SUBMASK;
+    SoundFormat format;
+    format.Channels = info.channels;
+    format.SampleRate = info.samplerate;
+    format.Float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE || subtype == SF_FORMAT_PCM_24 ||
+                   subtype == SF_FORMAT_PCM_32;
+    constexpr sf_count_t kChunkFrames = 4096;
+    size_t channels = static_cast<size_t>(info.channels);
+    std::vector<float> floats(format.Float ? kChunkFrames * channels : 0);
+    std::vector<short> shorts(format.Float ? 0 : kChunkFrames * channels);
+    if (begin(format)) {
+      for (;;) {
+        sf_count_t got = format.Float ? sf_readf_float(sound, floats.data(), kChunkFrames)
+                                      : sf_readf_short(sound, shorts.data(), kChunkFrames);
+        if (got <= 0) break;
+        const void *samples = format.Float ? static_cast<const void *>(floats.data())
+                                           : static_cast<const void *>(shorts.data());
+        if (!frames(samples, static_cast<long>(got))) break;
+      }
+    }
+  }
+  sf_close(sound);
+  close(fd);
+  return decoded;
+}
+
+}  // namespace platform
+
+namespace {
+
+// The default sound device, opened for one format.
+class SoundDevice {
+ public:
+  ~SoundDevice() {
+    if (!pcm_) return;
+    snd_pcm_drain(pcm_);
+    snd_pcm_close(pcm_);
+  }
+
+  // False when no device takes the format.
+  bool Open(const platform::SoundFormat &format) {
+    snd_lib_error_set_handler(IgnoreAlsaError);
+    // Opened without waiting for a busy device, then writes block as usual.
+    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      pcm_ = nullptr;
+      return false;
+    }
+    if (snd_pcm_nonblock(pcm_, 0) < 0 ||
+        snd_pcm_set_params(pcm_, format.Float ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_S16_LE,
+                           SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(format.Channels),
+                           static_cast<unsigned>(format.SampleRate), 1, 500000) < 0) {
+      snd_pcm_close(pcm_);
+      pcm_ = nullptr;
+      return false;
+    }
+    frameBytes_ = static_cast<size_t>(format.Channels) * (format.Float ? sizeof(float) : sizeof(short));
+    return true;
+  }
+
+  bool IsOpen() const { return pcm_ != nullptr; }
+
+  // Plays frames, blocking until the device has taken them; false when the
+  // device fails for good.
+  bool Write(const void *samples, long frames) {
+    const char *data = static_cast<const char *>(samples);
     while (frames > 0) {
-      snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, static_cast<snd_pcm_uframes_t>(frames));
+      snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, static_cast<snd_pcm_uframes_t>(frames));
       if (written < 0) {
-        if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
-          failed = true;
-          break;
-        }
+        if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return false;
         continue;
       }
       frames -= written;
-      data += static_cast<size_t>(written) * frameBytes;
+      data += static_cast<size_t>(written) * frameBytes_;
     }
-    if (failed) break;
+    return true;
   }
-  snd_pcm_drain(pcm);
-  snd_pcm_close(pcm);
-  return true;
-}
+
+ private:
+  snd_pcm_t *pcm_ = nullptr;
+  size_t frameBytes_ = 0;
+};
 
 }  // namespace
 
@@ -249,16 +309,9 @@ int sndPlaySoundA(const char *winPath, unsigned) {
     return 1;
   }
   if (platform::BeforeBlocking) platform::BeforeBlocking();
-  int fd = OpenRegularFile(host);
-  if (fd < 0) return 0;
-  SF_INFO info{};
-  SNDFILE *sound = sf_open_fd(fd, SFM_READ, &info, 0);
-  if (!sound) {
-    close(fd);
-    return 0;
-  }
-  bool played = info.channels > 0 && info.samplerate > 0 && PlayToDevice(sound, info);
-  sf_close(sound);
-  close(fd);
-  return played ? 1 : 0;
+  SoundDevice device;
+  bool decoded = platform::DecodeSound(
+      host, [&](const platform::SoundFormat &format) { return device.Open(format); },
+      [&](const void *samples, long frames) { return device.Write(samples, frames); });
+  return decoded && device.IsOpen() ? 1 : 0;
 }

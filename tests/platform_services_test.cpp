@@ -396,6 +396,23 @@ TEST(CurrentFolders, EachDriveKeepsItsOwn) {
   EXPECT_EQ(platform::DriveCurrentFolder('d'), "D:\\");
 }
 
+TEST(CurrentFolders, FolderEnteredThroughALinkKeepsItsName) {
+  TempDir temp;
+  temp.MakeDir("c/real");
+  fs::create_symlink(temp / "c/real", temp / "c/link");
+  ScopedHostDir hostDir(temp.path());
+  ScopedDrives drives("C=" + temp / "c");
+
+  SetCurrentDir("C:\\link");
+  EXPECT_EQ(GetCurrentDir(), "C:\\link");
+  EXPECT_EQ(platform::DriveCurrentFolder('C'), "C:\\link");
+  // Moved by anything else, the working directory is named afresh.
+  ASSERT_EQ(chdir((temp / "c").c_str()), 0);
+  EXPECT_EQ(GetCurrentDir(), "C:\\");
+  SetCurrentDir("C:\\real");
+  EXPECT_EQ(GetCurrentDir(), "C:\\real");
+}
+
 // --------------------------------------------------------- opening to read
 
 TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
