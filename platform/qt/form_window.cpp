@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 
 #include "platform/encoding.h"
@@ -36,22 +37,77 @@ QString Decode(const std::string &cp932) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Lines from `first` on, each followed by a line break, decoded in one go.
-// A line break can never be the trail byte of a character, so a sequence
-// cut short at the end of a line still decodes as U+FFFD and the break
-// stays. A lone CR or LF inside a line shows as a line break too.
-QString DecodeLines(const std::vector<std::string> &lines, size_t first) {
-  size_t bytes = 0;
-  for (size_t i = first; i < lines.size(); i++) bytes += lines[i].size() + 1;
-  std::string joined;
-  joined.reserve(bytes);
-  for (size_t i = first; i < lines.size(); i++) {
-    joined += lines[i];
-    joined += '\n';
+// Code page 932 to UTF-16 for the text box, fast enough for listings of
+// many thousand lines. Each byte, and each pair of bytes the text holds, is
+// decoded by iconv (through Cp932ToUtf8) the first time it occurs and
+// remembered; the result is what Cp932ToUtf8 gives for the whole text: a
+// byte that starts no valid character (or one cut short) becomes U+FFFD and
+// decoding goes on with the next byte.
+class Cp932Decoder {
+ public:
+  Cp932Decoder() : pairs_(65536, kUnknown) {
+    for (int b = 0; b < 256; b++) single_[b] = Ask(std::string(1, static_cast<char>(b)));
   }
-  std::string utf8 = Cp932ToUtf8(joined);
-  QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  text.replace(QChar(u'\r'), QChar(u'\n'));
+
+  // Writes the text at out, which has room for two units a byte; a lone CR
+  // or LF becomes a line break. Returns the end of what it wrote.
+  char16_t *Decode(std::string_view bytes, char16_t *out) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+      int32_t c = single_[p[i]];
+      if (c >= 0) {
+        i++;
+      } else if (i + 1 < n && (c = Pair(p[i], p[i + 1])) >= 0) {
+        i += 2;
+      } else {
+        c = 0xFFFD;
+        i++;
+      }
+      if (c == u'\r') c = u'\n';
+      if (c < 0x10000) {
+        *out++ = static_cast<char16_t>(c);
+      } else {
+        *out++ = QChar::highSurrogate(static_cast<char32_t>(c));
+        *out++ = QChar::lowSurrogate(static_cast<char32_t>(c));
+      }
+    }
+    return out;
+  }
+
+ private:
+  static constexpr int32_t kUnknown = -2, kInvalid = -1;
+
+  // The one character iconv makes of these bytes, or kInvalid.
+  static int32_t Ask(const std::string &bytes) {
+    std::string utf8 = Cp932ToUtf8(bytes);
+    QList<uint> chars = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
+    if (chars.size() != 1 || chars[0] == 0xFFFD) return kInvalid;
+    return static_cast<int32_t>(chars[0]);
+  }
+
+  int32_t Pair(unsigned char lead, unsigned char trail) {
+    int32_t &known = pairs_[lead << 8 | trail];
+    if (known == kUnknown) known = Ask(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    return known;
+  }
+
+  int32_t single_[256];
+  std::vector<int32_t> pairs_;
+};
+
+// Lines from `first` on, each followed by a line break.
+QString DecodeLines(const std::vector<std::string> &lines, size_t first) {
+  static Cp932Decoder decoder;
+  size_t units = 0;
+  for (size_t i = first; i < lines.size(); i++) units += 2 * lines[i].size() + 1;
+  QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+  char16_t *start = reinterpret_cast<char16_t *>(text.data()), *out = start;
+  for (size_t i = first; i < lines.size(); i++) {
+    out = decoder.Decode(lines[i], out);
+    *out++ = u'\n';
+  }
+  text.truncate(static_cast<qsizetype>(out - start));
   return text;
 }
 

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <memory>
 
 #include "app/window_texts.h"
@@ -174,6 +175,47 @@ TEST_F(WindowTest, MenuCommandsCarryTheirAltLetters) {
   SendKey(Memo(), Qt::Key_C, Qt::AltModifier, "c");
   EXPECT_TRUE(form()->Closed);
   EXPECT_FALSE(window_->isVisible());
+}
+
+// The box decodes as Cp932ToUtf8 does, line by line, whether the memo was
+// replaced or added to, and shows a lone CR or LF as a line break.
+TEST_F(WindowTest, TextBoxDecodesEachLineAsTheEncodingDoes) {
+  Open();
+  struct Case {
+    const char *name;
+    std::string line;
+  } cases[] = {
+      {"ascii and backslash", "C:\\DATA ~"},
+      {"double-byte", "\x93\xfa\x96\x7b"},               // 日本
+      {"half-width katakana", "\xb1\xb2\xb3"},          // ｱｲｳ
+      {"lead byte cut off at the end", "ab\x82"},
+      {"next line starts with a trail byte", "\x60x"},
+      {"lead byte before a space", "\x82 z"},
+      {"bytes outside the code page", "\x80\xa0\xfd\xfe\xff"},
+      {"lone LF and CR", "a\nb\rc"},
+      {"LF CR", "d\n\re"},
+      {"empty", ""},
+  };
+  auto expected = [](const std::vector<std::string> &lines) {
+    QString text;
+    for (const std::string &line : lines) text += Decode(line).replace(u'\r', u'\n') + u'\n';
+    return text;
+  };
+  TMemo *memo = form()->Memo1;
+  memo->Clear();
+  memo->Add(cases[0].line);
+  Application->SyncViews();
+  for (const Case &c : cases) {
+    if (&c != &cases[0]) memo->Add(c.line);
+    Application->SyncViews();
+    EXPECT_EQ(Memo()->toPlainText(), expected(memo->Lines)) << "added: " << c.name;
+  }
+  std::vector<std::string> lines = memo->Lines;
+  memo->Clear();
+  for (const std::string &line : lines) memo->Add(line);
+  Application->SyncViews();
+  EXPECT_EQ(Memo()->toPlainText(), expected(memo->Lines)) << "replaced";
+  EXPECT_EQ(Memo()->document()->blockCount(), 15);  // 10 lines, 4 breaks inside them, an empty last block
 }
 
 TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
