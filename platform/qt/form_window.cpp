@@ -2,6 +2,8 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -531,10 +534,18 @@ void FormWindow::ShowAtFormPlace() {
   move(form_->Left, form_->Top);
   resize(form_->Width, form_->Height);
   show();
-  // The form's size is the outer frame's; take off what the frame adds.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  FitOuterSize();
+  // A window manager may put its frame round the window only later.
+  QTimer::singleShot(250, this, [this] { FitOuterSize(); });
+}
+
+// The form's size is the outer frame's: take off what the frame adds.
+void FormWindow::FitOuterSize() {
   QRect frame = frameGeometry(), inner = geometry();
-  int extraWidth = frame.width() - inner.width(), extraHeight = frame.height() - inner.height();
-  if (extraWidth > 0 || extraHeight > 0) resize(form_->Width - extraWidth, form_->Height - extraHeight);
+  QSize wanted(form_->Width - (frame.width() - inner.width()), form_->Height - (frame.height() - inner.height()));
+  if (wanted != size() && !fitted_) resize(wanted);
+  if (frame.size() != inner.size()) fitted_ = true;
 }
 
 void FormWindow::closeEvent(QCloseEvent *event) {

@@ -45,7 +45,10 @@ class FormWindow : public QMainWindow {
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  void FitOuterSize();
+
   TForm *form_;
+  bool fitted_ = false;
   QWidget *client_;
   std::vector<std::unique_ptr<ControlView>> views_;
 };
