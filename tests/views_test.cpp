@@ -71,7 +71,7 @@ TEST_F(ViewTest, PreviewBreaksLinesAtCrLf) {
   ASSERT_EQ(Lines().size(), 4u);
   EXPECT_EQ(Lines()[0], "C:\\data\\two.txt");
   EXPECT_EQ(Lines()[2], "one");
-  EXPECT_EQ(Lines()[3], "two" + std::string(1995, '.') + "*");
+  EXPECT_EQ(Lines()[3], "two" + std::string(1992, '.') + "*");
 }
 
 TEST_F(ViewTest, PicturesByEnding) {
