@@ -25,8 +25,9 @@ const char kDigits[] = "0123456789ABCDEF";
 
 // The value of one uppercase hex digit, or -1.
 int UppercaseDigitValue(char c) {
-  const char *at = std::strchr(kDigits, c);
-  return (c != '\0' && at) ? static_cast<int>(at - kDigits) : -1;
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 // The code unit a Unicode text names exactly, or -1 when it is not four
@@ -51,12 +52,17 @@ void BuildIndex() {
   }
 }
 
+// Whether a row's text equals a text of four digits.
+bool SameFourDigits(const std::string &row, const std::string &digits) {
+  return row.size() == kFieldBytes && std::memcmp(row.data(), digits.data(), kFieldBytes) == 0;
+}
+
 // The row the search ends on: the lowest equal row, or 7901 after a miss.
 // An index entry that no longer matches its row (the table was changed
 // without a load) has the index rebuilt from the table.
 int FindRow(int unit) {
   int row = RowOfUnit[unit];
-  if (row != kNoRow && UnicodeCodes[row] != HexCode) {
+  if (row != kNoRow && !SameFourDigits(UnicodeCodes[row], HexCode)) {
     BuildIndex();
     row = RowOfUnit[unit];
   }
@@ -77,16 +83,27 @@ void SkipBytes(int count) {
   (void)std::fread(ignored, 1, count, CurrentFile);
 }
 
+// HexDigit := the one character `c` (in place when it already has one).
+void SetHexDigit(char c) {
+  if (HexDigit.size() == 1)
+    HexDigit[0] = c;
+  else
+    HexDigit.assign(1, c);
+}
+
 // HexDigit := character `position` (from 1) of HexCode, empty past its end.
 void TakeDigitOfHexCode(size_t position) {
-  HexDigit = position <= HexCode.size() ? HexCode.substr(position - 1, 1) : std::string();
+  if (position <= HexCode.size())
+    SetHexDigit(HexCode[position - 1]);
+  else
+    HexDigit.clear();
 }
 
 // Appends the digit of Nibble to HexCode.
 void AppendNibbleDigit(unsigned char nibble) {
   Nibble = nibble;
   NibbleToHexDigit();
-  HexCode += HexDigit;
+  HexCode.push_back(HexDigit[0]);
 }
 
 // One byte from characters `first` and `first` + 1 of HexCode, in 8 bits.
@@ -134,7 +151,7 @@ void ConvertCodeUnit() {
   CodeLow = ByteOfHexCode(3);
 }
 
-void NibbleToHexDigit() { HexDigit = std::string(1, kDigits[Nibble & 15]); }
+void NibbleToHexDigit() { SetHexDigit(kDigits[Nibble & 15]); }
 
 void HexDigitToNibble() {
   if (HexDigit.size() != 1) return;

@@ -69,15 +69,26 @@ int ListHeader(const Window &window, int at, std::string &list) {
   return at + kNameOffset + length;
 }
 
+// The first "lh5-" that lies wholly in the window from `from` on, or -1:
+// memchr finds each "l", four bytes compared decide.
+int FindMethod(const Window &window, int from) {
+  int lastStart = window.filled - kMethodBytes;
+  for (int position = from; position <= lastStart;) {
+    const void *hit = std::memchr(window.bytes + position, kMethod[0], lastStart - position + 1);
+    if (!hit) return -1;
+    int at = static_cast<int>(static_cast<const unsigned char *>(hit) - window.bytes);
+    if (std::memcmp(window.bytes + at, kMethod, kMethodBytes) == 0) return at;
+    position = at + 1;
+  }
+  return -1;
+}
+
 // Lists the headers from `from` on; returns where the scan of the next
 // block goes on: at a header not yet complete, or at the last bytes that
 // may begin one.
 int ScanWindow(const Window &window, int from, std::string &list) {
   int position = from;
-  while (position + kMethodBytes <= window.filled) {
-    const void *hit = memmem(window.bytes + position, window.filled - position, kMethod, kMethodBytes);
-    if (!hit) break;
-    int at = static_cast<int>(static_cast<const unsigned char *>(hit) - window.bytes);
+  for (int at; (at = FindMethod(window, position)) >= 0;) {
     if (!HeaderComplete(window, at)) return at;
     position = ListHeader(window, at, list);
   }
