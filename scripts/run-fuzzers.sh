@@ -91,13 +91,15 @@ lsan_options=print_suppressions=0
 run_target() {
   local area=$1 bin=$build/fuzz/${1}_fuzz
   local corpus_dir=$work/corpus/$area artifacts=$work/artifacts/$area log=$work/logs/$area.log
+  local dict=()
+  [ -f "$root/tests/fuzz/$area.dict" ] && dict=(-dict="$root/tests/fuzz/$area.dict")
   mkdir -p "$corpus_dir" "$artifacts" "$work/logs"
   rm -f "$artifacts"/*
   ASAN_OPTIONS=detect_leaks=1:print_stacktrace=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=$lsan_options \
   "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$area]:-65536}" \
-    -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus_dir" "$work/seeds/$area" >"$log" 2>&1
+    -artifact_prefix="$artifacts/" -print_final_stats=1 "${dict[@]}" "$corpus_dir" "$work/seeds/$area" >"$log" 2>&1
 }
 
 targets=()
