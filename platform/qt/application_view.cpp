@@ -2,7 +2,9 @@
 // box of the exception guard, and the message loop of the main form.
 #include <QApplication>
 #include <QEventLoop>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QWidget>
 
 #include "platform/encoding.h"
@@ -35,6 +37,11 @@ void TApplication::Initialize() {
   static QApplication *app = nullptr;
   if (!QApplication::instance()) app = new QApplication(argc, argv);
   (void)app;
+  // The boxes' own texts (the text pane's context menu, the message box's
+  // button) in Japanese, like the rest of the window.
+  static QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::Japanese), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
 
   MessageBox = [this](const std::string &message) {
     QString title = MainForm ? Decode(MainForm->Caption) : QStringLiteral("peramiru");
