@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/drives_internal.h"
@@ -18,11 +19,28 @@
 namespace platform {
 namespace {
 
+// Hashes std::string and std::string_view alike, so that lookups need no copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using NameMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
+// The names a listing registered, folder by folder: a folder's Windows
+// form (a root keeps its "\") -> each name in it -> its host path. Kept by
+// folder so that the lookup of a file in the folder just listed, done once
+// for each file the views open, compares short names only.
+struct Registry {
+  std::unordered_map<std::string, NameMap, TextHash, std::equal_to<>> folders;
+  const std::string *lastFolder = nullptr;  // the folder of the last lookup
+  NameMap *lastNames = nullptr;
+};
+
 struct DriveState {
   bool loaded = false;
   std::vector<DriveInfo> drives;
-  std::map<char, std::string> currentFolders;          // by uppercase letter
-  std::unordered_map<std::string, std::string> names;  // Windows form -> host
+  std::map<char, std::string> currentFolders;  // by uppercase letter
+  Registry names;                              // Windows form -> host
 };
 
 DriveState &State() {
@@ -144,7 +162,7 @@ void Load() {
   // A map that names no usable drive falls back to the default.
   if (state.drives.empty()) state.drives = DefaultDrives();
   state.currentFolders.clear();
-  state.names.clear();
+  state.names = Registry();
   state.loaded = true;
 }
 
@@ -161,6 +179,42 @@ std::string NameKey(const std::string &winPath) {
   return key;
 }
 
+// A registry key split at its last "\" into the folder and the name; the
+// folder of a name in a root keeps the root's "\" ("C:\", "\\").
+void SplitKey(std::string_view key, std::string_view &folder, std::string_view &name) {
+  size_t cut = key.rfind('\\');
+  if (cut == std::string_view::npos) {
+    folder = {}, name = key;
+    return;
+  }
+  bool rootName = (cut == 2 && key[1] == ':') || (cut == 1 && key[0] == '\\');
+  folder = key.substr(0, rootName ? cut + 1 : cut);
+  name = key.substr(cut + 1);
+}
+
+void Register(Registry &registry, const std::string &key, const std::string &hostPath) {
+  std::string_view folder, name;
+  SplitKey(key, folder, name);
+  auto entry = registry.folders.find(folder);
+  if (entry == registry.folders.end()) {
+    entry = registry.folders.emplace(std::string(folder), NameMap()).first;
+  }
+  entry->second.insert_or_assign(std::string(name), hostPath);
+}
+
+// The host path registered for a key, or null.
+const std::string *Registered(Registry &registry, std::string_view key) {
+  std::string_view folder, name;
+  SplitKey(key, folder, name);
+  if (!registry.lastFolder || *registry.lastFolder != folder) {
+    auto entry = registry.folders.find(folder);
+    if (entry == registry.folders.end()) return nullptr;
+    registry.lastFolder = &entry->first, registry.lastNames = &entry->second;
+  }
+  auto hit = registry.lastNames->find(name);
+  return hit == registry.lastNames->end() ? nullptr : &hit->second;
+}
+
 std::string JoinHost(const std::string &folder, const std::string &name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;
@@ -171,11 +225,13 @@ std::string JoinHost(const std::string &folder, const std::string &name) {
 // exist.
 bool Resolve(const std::string &winPath, std::string &host) {
   DriveState &state = Loaded();
-  std::string key = NameKey(winPath);
-  if (auto hit = state.names.find(key); hit != state.names.end()) {
-    host = hit->second;
+  bool upperDrive = winPath.size() < 2 || winPath[1] != ':' || !(winPath[0] >= 'a' && winPath[0] <= 'z');
+  std::string key = upperDrive ? std::string() : NameKey(winPath);
+  if (const std::string *hit = Registered(state.names, upperDrive ? std::string_view(winPath) : key)) {
+    host = *hit;
     return true;
   }
+  if (upperDrive) key = winPath;
   bool drivePath = key.size() >= 2 && IsLetter(key[0]) && key[1] == ':';
   if (drivePath && (key.size() == 2 || (key.size() == 3 && key[2] == '\\'))) {
     const DriveInfo *drive = FindDrive(key[0]);
@@ -274,7 +330,7 @@ std::string WinToHostPath(const std::string &winPath) {
 }
 
 void RegisterName(const std::string &winPath, const std::string &hostPath) {
-  Loaded().names[NameKey(winPath)] = hostPath;
+  Register(Loaded().names, NameKey(winPath), hostPath);
 }
 
 std::string DriveCurrentFolder(char letter) {

@@ -113,7 +113,15 @@ std::string Cp932ToUtf8(std::string_view cp932) {
   return out;
 }
 
+// Both code page 932 and UTF-8 hold ASCII as itself.
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string HostNameToCp932(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   iconv_t cd = Utf8ToCp932Converter();
   std::string out;
   out.reserve(utf8.size());
@@ -135,6 +143,7 @@ std::string HostNameToCp932(std::string_view utf8) {
 }
 
 std::string Cp932ToHostName(std::string_view cp932) {
+  if (IsAscii(cp932)) return std::string(cp932);
   iconv_t cd = Cp932ToUtf8Converter();
   std::string out;
   const char *in = cp932.data(), *end = in + cp932.size();

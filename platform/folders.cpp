@@ -33,7 +33,10 @@ std::vector<FolderEntry> ListKind(const std::string &winFolder, bool folders) {
     if (stat(hostPath.c_str(), &info) != 0) continue;
     if (folders ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) continue;
     FolderEntry item{HostNameToCp932(entry->d_name), hostPath};
-    RegisterName(winBase + item.Name, hostPath);
+    // A name that maps back by itself needs no entry; one shown with "?",
+    // passed as raw bytes, or holding "\" opens again through its entry.
+    if (item.Name.find('\\') != std::string::npos || Cp932ToHostName(item.Name) != entry->d_name)
+      RegisterName(winBase + item.Name, hostPath);
     entries.push_back(std::move(item));
   }
   closedir(dir);

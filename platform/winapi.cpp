@@ -46,8 +46,8 @@ int OpenRegularFile(const std::string &hostPath) {
     close(fd);
     return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+  // Back to blocking reads; O_NONBLOCK is the only status flag it was opened with.
+  if (fcntl(fd, F_SETFL, 0) < 0) {
     close(fd);
     return -1;
   }
