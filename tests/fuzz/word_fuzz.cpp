@@ -22,9 +22,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size == 0) return 0;
-  std::string file = kSignatures[data[0] % 3];
-  file.append(reinterpret_cast<const char *>(data + 1), size - 1);
+  // An empty input stands for an empty file, which no signature opens.
+  std::string file;
+  if (size > 0) {
+    file = kSignatures[data[0] % 3];
+    file.append(reinterpret_cast<const char *>(data + 1), size - 1);
+  }
   fuzz_support::WriteInput(kName, file);
   if (!fuzz_support::ViewFile(kName)) std::abort();
   return 0;
