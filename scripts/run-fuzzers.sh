@@ -16,11 +16,10 @@ seconds=${2:-60}
 mkdir -p "$build" && build=$(cd "$build" && pwd)
 corpus=$root/../shared/corpus
 fixtures=$root/tests/fixtures
-found=$fixtures/fuzz-found
 work=$build/fuzz-run
 jobs=${FUZZ_JOBS:-$(nproc)}
 
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja -DPERAMIRU_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPERAMIRU_FUZZ=ON \
   -DPERAMIRU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build "$build" --target peramiru_fuzzers -j "$(nproc)" || exit 1
 
@@ -60,25 +59,25 @@ add_word_seeds() {
   done
 }
 
-# Files of the fixtures (and what the fuzzers found) and of the corpus
-# with the given endings, in any case.
+# Files of the fixtures (what the fuzzers found among them) with the given
+# endings, in any case, into the array `fixture`.
 fixture_files() {
   local args=() ext
   for ext in "$@"; do args+=(-o -iname "*.$ext"); done
-  find "$fixtures" -type f \( -false "${args[@]}" \) 2>/dev/null
+  mapfile -d '' fixture < <(find "$fixtures" -type f \( -false "${args[@]}" \) -print0 2>/dev/null)
 }
 
 setup_seeds() {
-  local area=$1 dir=$work/seeds/$1
+  local area=$1 dir=$work/seeds/$1 fixture=()
   rm -rf "$dir" && mkdir -p "$dir"
   shopt -s nullglob globstar
   case $area in
-    cleaner) add_seeds "$dir" "$corpus"/sjis/*.txt $(fixture_files txt) ;;
-    code_table) add_seeds "$dir" "$root"/data/unishift.csv $(fixture_files csv) ;;
-    word) add_word_seeds "$dir" "$corpus"/doc/* $(fixture_files doc rtf) ;;
-    lzh) add_seeds "$dir" "$corpus"/lzh/**/*.lzh $(fixture_files lzh) ;;
-    picture) add_seeds "$dir" "$corpus"/bmp/* "$corpus"/ico/* $(fixture_files bmp ico) ;;
-    sound) add_seeds "$dir" "$corpus"/wav/* $(fixture_files wav) ;;
+    cleaner) fixture_files txt; add_seeds "$dir" "$corpus"/sjis/*.txt "${fixture[@]}" ;;
+    code_table) fixture_files csv; add_seeds "$dir" "$root"/data/unishift.csv "${fixture[@]}" ;;
+    word) fixture_files doc rtf; add_word_seeds "$dir" "$corpus"/doc/* "${fixture[@]}" ;;
+    lzh) fixture_files lzh; add_seeds "$dir" "$corpus"/lzh/**/*.lzh "${fixture[@]}" ;;
+    picture) fixture_files bmp ico; add_seeds "$dir" "$corpus"/bmp/* "$corpus"/ico/* "${fixture[@]}" ;;
+    sound) fixture_files wav; add_seeds "$dir" "$corpus"/wav/* "${fixture[@]}" ;;
   esac
   shopt -u nullglob globstar
 }
