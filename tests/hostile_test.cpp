@@ -243,6 +243,45 @@ TEST_F(HostileNames, PeramiruCatViewsEachNameAndListsThemAll) {
   EXPECT_EQ(RawLines(r.out), expected);
 }
 
+// The same names as folders: the tree enters each, the list shows its file
+// and the views open it through the folder's odd name.
+TEST_F(HostileNames, EachNameAsAFolderIsEnteredFromTheTree) {
+  TempDir folders;
+  ScopedDrives here("C=" + folders.path());
+  for (size_t i = 0; i < NameCases().size(); i++) folders.Write(NameCases()[i].host + "/inside.txt", ContentOf(i));
+  HeadlessWindow window(folders.path());
+  TDirectoryListBox *tree = window.form()->DirectoryListBox1;
+  ASSERT_EQ(tree->Rows.size(), NameCases().size() + 1);
+  for (size_t i = 0; i < NameCases().size(); i++) {
+    const NameCase &c = NameCases()[i];
+    SCOPED_TRACE(c.name);
+    Dispatch([&] { tree->SetDirectory("C:\\"); });
+    int row = -1;
+    for (int r = 0; r < static_cast<int>(tree->Rows.size()); r++)
+      if (tree->Rows[r].Name == c.shown) row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Dispatch([&] { tree->UserOpen(row, true); }), "");
+    EXPECT_EQ(tree->Directory(), "C:\\" + c.shown);
+    EXPECT_EQ(fs::current_path(), fs::path(folders / c.host));
+    ASSERT_EQ(window.form()->FileListBox1->Items, std::vector<std::string>{"inside.txt"});
+    EXPECT_EQ(Dispatch([&] { window.Click("inside.txt"); }), "");
+    ASSERT_EQ(window.Lines().size(), 3u);
+    EXPECT_EQ(window.Lines()[0], "C:\\" + c.shown + "\\inside.txt");
+    EXPECT_EQ(window.Lines()[2], PreviewOf(ContentOf(i)));
+    EXPECT_EQ(Dispatch([&] { window.form()->KL1->Click(); }), "");
+    EXPECT_EQ(window.Lines(), (std::vector<std::string>{"C:\\" + c.shown + kFolderSuffix,
+                                                        ListingLine("0 inside.txt", HeadLineOf(ContentOf(i)))}));
+
+    auto r = RunCat({"--raw", folders / (c.host + "/inside.txt")}, folders.path(), folders.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "C:\\" + c.shown + "\\inside.txt\r\n \r\n" + PreviewOf(ContentOf(i)) + "\r\n");
+    r = RunCat({"--raw", "--lines", folders / c.host}, folders.path(), folders.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "C:\\" + c.shown + kFolderSuffix + "\r\n" + ListingLine("0 inside.txt", HeadLineOf(ContentOf(i))) +
+                         "\r\n");
+  }
+}
+
 // --- a tree 100 levels deep ---
 
 constexpr int kLevels = 100;
@@ -747,6 +786,7 @@ TEST_F(HostileSounds, AnnouncedAndTheProgramGoesOnAtOnce) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "C:\\" + name + "\n\n\n\r\n\r\n" + kSoundNotice + "\r\n");
   }
+  EXPECT_TRUE(window->SoundsPlayed.empty()) << "the player was not reached";
   // The next event runs as usual.
   EXPECT_EQ(List(), "");
   EXPECT_EQ(Lines().size(), names.size() + 1);
