@@ -605,6 +605,34 @@ TEST_F(HostileHugeFile, PreviewAndListingReadOnlyTheHead) {
   EXPECT_EQ(RawLines(r.out).back(), ListingLine("0 huge.txt", HeadLineOf("head of a huge file")));
 }
 
+// Past 4 GiB with the other endings: the readers take their fixed blocks
+// from the head, the picture loader refuses what it cannot decode.
+TEST_F(HostileHugeFile, EveryKindOfHugeFileEndsAtOnce) {
+  const off_t size = kFourGiB + 3;
+  Sparse("huge.doc", size, {{0, "\xD0\xCF\x11\xE0"}});
+  Sparse("huge.DOC", size, {{0, "\x94\xA6"}});
+  Sparse("rich.doc", size, {{0, "{\\rtf1\\plain text"}});
+  Sparse("huge.bmp", size, {{0, "BM"}});
+  Sparse("huge.ico", size, {{0, std::string("\0\0\1\0\1\0", 6)}});
+  Sparse("huge.wav", size, {{0, "RIFF\xff\xff\xff\xffWAVE"}});
+  Sparse("huge.swp", size, {});
+  Open();
+  for (const std::string name : {"huge.doc", "huge.DOC", "rich.doc", "huge.bmp", "huge.ico", "huge.wav", "huge.swp"}) {
+    SCOPED_TRACE(name);
+    std::string messages = ClickRow(name);
+    bool picture = name == "huge.bmp" || name == "huge.ico";
+    if (picture) {
+      EXPECT_NE(messages.find(name), std::string::npos) << messages;
+      EXPECT_TRUE(form()->Image1->Picture.Empty());
+    } else {
+      EXPECT_EQ(messages, "");
+      EXPECT_FALSE(Lines().empty());
+    }
+  }
+  EXPECT_EQ(List(), "");
+  EXPECT_EQ(Lines().size(), 8u);
+}
+
 // The listing reads the whole archive; members past 2 GiB and past 4 GiB
 // must be found where a 32-bit offset would wrap.
 TEST_F(HostileHugeFile, ArchiveListsMembersPastFourGiB) {
