@@ -193,6 +193,7 @@ namespace {
 // its stored name.
 TEST_F(LzhTest, CorpusArchives) {
   const std::string corpus = PERAMIRU_CORPUS "/lzh/";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus beside this checkout: " << corpus;
   std::map<std::string, std::vector<std::string>> members;  // archive: stored names
   std::istringstream table(ReadFile(corpus + "MEMBERS.tsv"));
   std::string row;
