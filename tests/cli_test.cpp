@@ -1,23 +1,16 @@
 // peramiru-cat as a user runs it: the built program in a child process,
 // drive C over a temporary folder, stdout, stderr and the exit code apart.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/robustness_support.h"
 #include "tests/test_support.h"
 #include "viewer/texts.h"
-
-extern char **environ;
 
 using namespace testing_support;
 
@@ -25,62 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProgram = PERAMIRU_BINARY_DIR "/cli/peramiru-cat";
+const std::string &kProgram = robustness::kCatProgram;
 const std::string kFixtures = PERAMIRU_FIXTURES "/cli";
 
-struct Result {
-  int exitCode = -1;  // -1: killed, it did not end by itself
-  std::string out, err;
-};
-
-// Runs peramiru-cat in a host folder with drive C over driveRoot. stdout and
-// stderr go to files of a folder of their own, stdin is /dev/null.
-Result RunCat(const std::vector<std::string> &args, const std::string &cwd, const std::string &driveRoot) {
-  TempDir capture;
-  std::string outPath = capture / "out", errPath = capture / "err";
-
-  std::vector<std::string> envText;
-  for (char **e = environ; *e; e++)
-    if (std::strncmp(*e, "PERAMIRU_DRIVES=", 16) != 0) envText.push_back(*e);
-  envText.push_back("PERAMIRU_DRIVES=C=" + driveRoot);
-  std::vector<char *> envp, argv;
-  for (auto &e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argText = {kProgram};
-  argText.insert(argText.end(), args.begin(), args.end());
-  for (auto &a : argText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  Result result;
-  if (pid < 0) return result;
-  // A guard against a child that blocks (on a FIFO, say): it is ended after
-  // a generous while and the case fails.
-  int status = 0;
-  for (int waited = 0;; waited++) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (waited == 3000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
-  return result;
-}
+using robustness::RunCat;
+using Result = robustness::CatResult;
 
 std::string Repeat(char c, size_t count) { return std::string(count, c); }
 

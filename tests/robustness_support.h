@@ -1,6 +1,6 @@
-// What the read-only audit and the hostile-folder suites share: peramiru-cat
-// run in a child process (optionally under another program such as strace),
-// a guard against hangs, and builders of files the suites need.
+// What the suites that run peramiru-cat share: the program run in a child
+// process (optionally under another program such as strace), a guard against
+// hangs, and builders of files the robustness suites need.
 #pragma once
 
 #include <fcntl.h>
