@@ -1,9 +1,11 @@
 // The window of a form and the views of its controls.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -238,9 +240,30 @@ class RowDelegate : public QStyledItemDelegate {
   }
 
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    QStyleOptionViewItem shifted(option);
-    shifted.rect.adjust(Indent(index), 0, 0, 0);
-    QStyledItemDelegate::paint(painter, shifted, index);
+    QStyleOptionViewItem row(option);
+    initStyleOption(&row, index);
+    row.rect.adjust(Indent(index), 0, 0, 0);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &row, widget);
+    int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    textRect.adjust(margin, 0, -margin, 0);
+    QString text = row.text;
+    row.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);  // background, focus, icon
+
+    // The text, centred, but never so low that what hangs below the
+    // baseline (an underscore) falls out of a row lower than the font's line.
+    QFontMetrics metrics(row.font);
+    int baseline = std::min(row.rect.top() + (row.rect.height() + metrics.ascent() - metrics.descent()) / 2,
+                            row.rect.bottom() + 1 - metrics.descent());
+    painter->save();
+    painter->setClipRect(textRect);
+    painter->setFont(row.font);
+    bool selected = row.state & QStyle::State_Selected;
+    painter->setPen(row.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect.left(), baseline, text);
+    painter->restore();
   }
 
  private:
