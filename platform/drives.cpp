@@ -141,9 +141,9 @@ std::vector<DriveInfo> DefaultDrives() {
 // "C=/;D=/media/usb": pairs of a letter and an absolute host folder.
 // Pairs of any other shape are passed over; a later pair for a letter
 // replaces an earlier one.
-std::vector<DriveInfo> DrivesFromSpec(const std::string &spec) {
+std::vector<DriveInfo> DrivesFromSetting(const std::string &setting) {
   std::map<char, std::string> byLetter;
-  std::stringstream pairs(spec);
+  std::stringstream pairs(setting);
   std::string pair;
   while (std::getline(pairs, pair, ';')) {
     if (pair.size() < 3 || !IsLetter(pair[0]) || pair[1] != '=' || pair[2] != '/') continue;
@@ -157,8 +157,8 @@ std::vector<DriveInfo> DrivesFromSpec(const std::string &spec) {
 void Load() {
   DriveState &state = State();
   state.drives.clear();
-  if (const char *spec = std::getenv("PERAMIRU_DRIVES"); spec && *spec)
-    state.drives = DrivesFromSpec(spec);
+  if (const char *setting = std::getenv("PERAMIRU_DRIVES"); setting && *setting)
+    state.drives = DrivesFromSetting(setting);
   // A map that names no usable drive falls back to the default.
   if (state.drives.empty()) state.drives = DefaultDrives();
   state.currentFolders.clear();

@@ -154,7 +154,7 @@ TEST(DriveMap, ParsesTheEnvironment) {
   TempDir temp;
   struct Case {
     const char *name;
-    std::string spec;
+    std::string setting;
     std::vector<std::pair<char, std::string>> drives;
   } cases[] = {
       {"two drives", "C=/;D=/media/usb", {{'C', "/"}, {'D', "/media/usb"}}},
@@ -164,7 +164,7 @@ TEST(DriveMap, ParsesTheEnvironment) {
       {"a later pair replaces", "C=/a;c=/b", {{'C', "/b"}}},
   };
   for (const Case &c : cases) {
-    ScopedDrives drives(c.spec);
+    ScopedDrives drives(c.setting);
     std::vector<std::pair<char, std::string>> got;
     for (const auto &drive : platform::DriveList()) got.push_back({drive.Letter, drive.HostRoot});
     EXPECT_EQ(got, c.drives) << c.name;

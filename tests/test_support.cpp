@@ -54,9 +54,9 @@ std::string ReadFile(const std::string &hostPath) {
   return out.str();
 }
 
-ScopedDrives::ScopedDrives(const std::string &spec) {
+ScopedDrives::ScopedDrives(const std::string &setting) {
   if (const char *old = std::getenv("PERAMIRU_DRIVES")) previous_ = old, hadPrevious_ = true;
-  setenv("PERAMIRU_DRIVES", spec.c_str(), 1);
+  setenv("PERAMIRU_DRIVES", setting.c_str(), 1);
   platform::ReloadDrives();
 }
 

@@ -35,7 +35,7 @@ std::string ReadFile(const std::string &hostPath);
 // the previous map at the end.
 class ScopedDrives {
  public:
-  explicit ScopedDrives(const std::string &spec);
+  explicit ScopedDrives(const std::string &setting);
   ~ScopedDrives();
 
  private:
