@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,7 +31,9 @@ std::vector<FolderEntry> ListKind(const std::string &winFolder, bool folders) {
     std::string hostPath = hostBase + entry->d_name;
     struct stat info;
     // Links count as what they lead to; a dangling link is neither kind.
-    if (stat(hostPath.c_str(), &info) != 0) continue;
+    // Looked up in the open folder, so that a path longer than the host
+    // allows still gets its entries checked.
+    if (fstatat(dirfd(dir), entry->d_name, &info, 0) != 0) continue;
     if (folders ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) continue;
     FolderEntry item{HostNameToCp932(entry->d_name), hostPath};
     // A name that maps back by itself needs no entry; one shown with "?",
