@@ -66,6 +66,7 @@ TDirectoryListBox::TDirectoryListBox(TComponent *AOwner) : TControl(AOwner) {
 
 void TDirectoryListBox::Rebuild() {
   Rows.clear();
+  RowsRevision++;
   // The root: "C:\" on a drive, else the leading backslashes of a network
   // form path.
   size_t rootEnd;
@@ -147,6 +148,7 @@ void TFileListBox::SetDirectory(const std::string &winPath) {
   directory_ = GetCurrentDir();
   Items.clear();
   for (const platform::FolderEntry &entry : platform::ListFiles(directory_)) Items.push_back(entry.Name);
+  ItemsRevision++;
   ItemIndex = -1;
   Revision++;
 }
@@ -160,6 +162,7 @@ void TFileListBox::UserSelect(int row) {
 int TFileListBox::AddHostFile(const std::string &hostName) {
   std::string name = platform::HostNameToCp932(hostName);
   Items.push_back(name);
+  ItemsRevision++;
   platform::RegisterName(JoinWinPath(directory_, name), HostCurrentDir() + "/" + hostName);
   Revision++;
   return static_cast<int>(Items.size()) - 1;

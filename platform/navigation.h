@@ -55,6 +55,7 @@ class TDirectoryListBox : public TControl {
   void UserOpen(int row, bool doubleClick);
 
   std::vector<Row> Rows;
+  unsigned RowsRevision = 0;  // bumped whenever Rows are rebuilt
   int ItemIndex = -1;
   int ItemHeight = 16;
   TNotifyEvent OnChange, OnClick, OnDblClick;
@@ -84,6 +85,7 @@ class TFileListBox : public TControl {
   int AddHostFile(const std::string &hostName);
 
   std::vector<std::string> Items;  // code page 932 names
+  unsigned ItemsRevision = 0;      // bumped whenever Items change
   int ItemIndex = -1;
   int ItemHeight = 12;
   std::string Mask = "*.*";

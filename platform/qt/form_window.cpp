@@ -23,7 +23,6 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
-#include <tuple>
 
 #include "platform/encoding.h"
 #include "platform/image.h"
@@ -337,19 +336,16 @@ class FileListView : public ControlView {
   QWidget *Widget() const override { return widget_; }
 
   void Sync() override {
-    if (list_->Revision != revision_ || !filled_) {
-      revision_ = list_->Revision;
-      if (!filled_ || list_->Items != shown_) {
-        filled_ = true;
-        shown_ = list_->Items;
-        QStringList names;
-        names.reserve(static_cast<qsizetype>(shown_.size()));
-        for (const std::string &name : shown_) names.append(Decode(name));
-        widget_->syncing = true;
-        widget_->clear();
-        widget_->addItems(names);
-        widget_->syncing = false;
-      }
+    if (!filled_ || list_->ItemsRevision != itemsRevision_) {
+      filled_ = true;
+      itemsRevision_ = list_->ItemsRevision;
+      QStringList names;
+      names.reserve(static_cast<qsizetype>(list_->Items.size()));
+      for (const std::string &name : list_->Items) names.append(Decode(name));
+      widget_->syncing = true;
+      widget_->clear();
+      widget_->addItems(names);
+      widget_->syncing = false;
     }
     widget_->ShowRow(list_->ItemIndex);
     SyncVisible(widget_, list_);
@@ -358,8 +354,7 @@ class FileListView : public ControlView {
  private:
   TFileListBox *list_;
   ListBox *widget_;
-  std::vector<std::string> shown_;
-  unsigned revision_ = 0;
+  unsigned itemsRevision_ = 0;
   bool filled_ = false;
 };
 
@@ -382,22 +377,17 @@ class DirectoryListView : public ControlView {
   QWidget *Widget() const override { return widget_; }
 
   void Sync() override {
-    if (tree_->Revision != revision_ || !filled_) {
-      revision_ = tree_->Revision;
-      std::vector<std::tuple<std::string, int, bool>> rows;
-      for (const auto &row : tree_->Rows) rows.emplace_back(row.Name, row.Level, row.Open);
-      if (!filled_ || rows != shown_) {
-        filled_ = true;
-        shown_ = std::move(rows);
-        widget_->syncing = true;
-        widget_->clear();
-        for (const auto &row : tree_->Rows) {
-          auto *item = new QListWidgetItem(row.Open ? openIcon_ : closedIcon_, Decode(row.Name));
-          item->setData(Qt::UserRole, row.Level);
-          widget_->addItem(item);
-        }
-        widget_->syncing = false;
+    if (!filled_ || tree_->RowsRevision != rowsRevision_) {
+      filled_ = true;
+      rowsRevision_ = tree_->RowsRevision;
+      widget_->syncing = true;
+      widget_->clear();
+      for (const auto &row : tree_->Rows) {
+        auto *item = new QListWidgetItem(row.Open ? openIcon_ : closedIcon_, Decode(row.Name));
+        item->setData(Qt::UserRole, row.Level);
+        widget_->addItem(item);
       }
+      widget_->syncing = false;
     }
     widget_->ShowRow(tree_->ItemIndex);
     SyncVisible(widget_, tree_);
@@ -407,8 +397,7 @@ class DirectoryListView : public ControlView {
   TDirectoryListBox *tree_;
   ListBox *widget_;
   QIcon openIcon_, closedIcon_;
-  std::vector<std::tuple<std::string, int, bool>> shown_;
-  unsigned revision_ = 0;
+  unsigned rowsRevision_ = 0;
   bool filled_ = false;
 };
 
