@@ -1,7 +1,6 @@
 // The Unicode to Shift-JIS code table: loaded once from "unishift.csv",
 // looked up one 16-bit code unit at a time through texts of hex digits.
 #include <cstdio>
-#include <cstring>
 
 #include "platform/winapi.h"
 #include "readers/readers.h"
@@ -52,20 +51,9 @@ void BuildIndex() {
   }
 }
 
-// Whether a row's text equals a text of four digits.
-bool SameFourDigits(const std::string &row, const std::string &digits) {
-  return row.size() == kFieldBytes && std::memcmp(row.data(), digits.data(), kFieldBytes) == 0;
-}
-
 // The row the search ends on: the lowest equal row, or 7901 after a miss.
-// An index entry that no longer matches its row (the table was changed
-// without a load) has the index rebuilt from the table.
 int FindRow(int unit) {
   int row = RowOfUnit[unit];
-  if (row != kNoRow && !SameFourDigits(UnicodeCodes[row], HexCode)) {
-    BuildIndex();
-    row = RowOfUnit[unit];
-  }
   return row == kNoRow ? kLastSearchedRow + 1 : row;
 }
 
