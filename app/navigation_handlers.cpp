@@ -1,6 +1,7 @@
 // Keeping the drive chooser, the folder tree and the file list in step.
 #include "app/main_form.h"
-#include "platform/winapi.h"
+#include "platform/current_folder.h"
+#include "platform/file_search.h"
 #include "viewer/panes.h"
 #include "viewer/text_slices.h"
 #include "viewer/texts.h"

@@ -5,7 +5,6 @@
 //   peramiru-cat [--raw] FILE          the single-file view of FILE
 //   peramiru-cat [--raw] --lines [DIR] the one-line listing of DIR
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,13 +13,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/main_form.h"
-#include "platform/drives.h"
 #include "platform/encoding.h"
 #include "platform/error.h"
-#include "platform/winapi.h"
+#include "platform/file_streams.h"
+#include "platform/host_folder.h"
+#include "platform/name_registry.h"
+#include "platform/sound.h"
+#include "platform/win_paths.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -103,18 +104,10 @@ std::string NormalPath(const std::string &given) {
   return text;
 }
 
-const char *KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a folder, not a file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-  return "is not a regular file";
-}
-
 // A host folder in Windows form; a folder that lies on no drive fails.
 std::string WinFolderOf(const std::string &given, const std::string &hostFolder) {
   std::string winFolder = platform::HostToWinPath(hostFolder);
-  if (winFolder.rfind("\\\\", 0) == 0)
+  if (winFolder.empty())
     Fail(given, "lies on no drive (its folder " + hostFolder + " is under none of PERAMIRU_DRIVES)");
   return winFolder;
 }
@@ -134,15 +127,8 @@ void MoveTo(const std::string &given, const std::string &winFolder) {
 
 void ViewFile(const std::string &given) {
   std::string host = NormalPath(given);
-  struct stat where, what;
-  if (lstat(host.c_str(), &where) != 0) Fail(given, std::strerror(errno));
-  if (S_ISLNK(where.st_mode)) {
-    if (stat(host.c_str(), &what) != 0)
-      Fail(given, errno == ENOENT ? "is a dangling link" : std::strerror(errno));
-  } else {
-    what = where;
-  }
-  if (!S_ISREG(what.st_mode)) Fail(given, KindOf(what.st_mode));
+  std::string problem = platform::WhyNotARegularFile(host);
+  if (!problem.empty()) Fail(given, problem);
   // A closing "/" asks for a folder, which a file is not.
   if (given.back() == '/') Fail(given, std::strerror(ENOTDIR));
 
@@ -152,7 +138,7 @@ void ViewFile(const std::string &given) {
   MoveTo(given, WinFolderOf(given, folder));
 
   TFileListBox *list = Form1->FileListBox1;
-  std::string rowText = platform::HostNameToCp932(name);
+  std::string rowText = platform::DisplayName(folder, name);
   int row = -1;
   for (int i = 0; i < list->Count(); i++) {
     if (list->Items[i] == rowText) {
@@ -170,9 +156,8 @@ void ViewFile(const std::string &given) {
 
 void ListFolder(const std::string &given) {
   std::string host = NormalPath(given);
-  struct stat what;
-  if (stat(host.c_str(), &what) != 0) Fail(given, std::strerror(errno));
-  if (!S_ISDIR(what.st_mode)) Fail(given, "is not a folder");
+  std::string problem = platform::WhyNotAFolder(host);
+  if (!problem.empty()) Fail(given, problem);
   MoveTo(given, WinFolderOf(given, host));
   try {
     Form1->KL1->Click();
@@ -201,9 +186,6 @@ int main(int argc, char **argv) {
 
   // Sound is announced in the pane and never played.
   platform::SoundOverride = [](const std::string &) {};
-  // An exception that the platform's event guard catches is a failure here.
-  std::vector<std::string> shown;
-  if (Application) Application->MessageBox = [&shown](const std::string &message) { shown.push_back(message); };
 
   std::unique_ptr<TForm1> form;
   try {
@@ -223,11 +205,6 @@ int main(int argc, char **argv) {
     return kExitFailed;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "peramiru-cat: %s\n", e.what());
-    return kExitFailed;
-  }
-  if (!shown.empty()) {
-    for (const std::string &message : shown)
-      std::fprintf(stderr, "peramiru-cat: %s: %s\n", request.target.c_str(), platform::Cp932ToUtf8(message).c_str());
     return kExitFailed;
   }
 

@@ -4,9 +4,10 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+
+#include "platform/cp932.h"
 
 namespace platform {
 namespace {
@@ -52,10 +53,60 @@ int ConvertRun(iconv_t cd, const char **in, const char *end, std::string &out) {
   return 0;
 }
 
-// Length of the valid UTF-8 sequence at p (shortest form, no surrogates, at
-// most U+10FFFF), or 0 when the bytes there are not one.
+bool ConvertWhole(iconv_t cd, std::string_view text, std::string &out) {
+  out.clear();
+  const char *in = text.data(), *end = in + text.size();
+  ResetConverter(cd);
+  bool whole = ConvertRun(cd, &in, end, out) == 0;
+  ResetConverter(cd);
+  return whole;
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+  if (IsAscii(cp932)) return std::string(cp932);
+  iconv_t cd = Cp932ToUtf8Converter();
+  std::string out;
+  out.reserve(cp932.size() * 3 / 2);
+  const char *in = cp932.data(), *end = in + cp932.size();
+  ResetConverter(cd);
+  while (in < end) {
+    if (ConvertRun(cd, &in, end, out) == 0) break;
+    // An invalid or cut-short sequence: one replacement for its first byte,
+    // then on with the next byte.
+    out += kReplacement;
+    in++;
+    ResetConverter(cd);
+  }
+  return out;
+}
+
+bool Cp932ToUtf8Exact(std::string_view cp932, std::string &utf8) {
+  if (IsAscii(cp932)) {
+    utf8.assign(cp932);
+    return true;
+  }
+  return ConvertWhole(Cp932ToUtf8Converter(), cp932, utf8);
+}
+
+bool Utf8ToCp932Exact(std::string_view utf8, std::string &cp932) {
+  if (IsAscii(utf8)) {
+    cp932.assign(utf8);
+    return true;
+  }
+  return ConvertWhole(Utf8ToCp932Converter(), utf8, cp932);
+}
+
 size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
   size_t avail = static_cast<size_t>(end - p);
+  if (avail == 0) return 0;
   unsigned char b = p[0];
   size_t length;
   unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
@@ -75,88 +126,8 @@ size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
   return length;
 }
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// Compares two names with single-byte a to z as A to Z; the second byte of
-// a double-byte character stays as it is. Negative, zero or positive.
-int CompareFolded(std::string_view a, std::string_view b) {
-  bool trailA = false, trailB = false;
-  size_t i = 0;
-  for (; i < a.size() && i < b.size(); i++) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    unsigned char foldedX = !trailA && x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x;
-    unsigned char foldedY = !trailB && y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y;
-    if (foldedX != foldedY) return foldedX < foldedY ? -1 : 1;
-    trailA = !trailA && IsLeadByte(x);
-    trailB = !trailB && IsLeadByte(y);
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-}  // namespace
-
-std::string Cp932ToUtf8(std::string_view cp932) {
-  iconv_t cd = Cp932ToUtf8Converter();
-  std::string out;
-  out.reserve(cp932.size() * 3 / 2);
-  const char *in = cp932.data(), *end = in + cp932.size();
-  ResetConverter(cd);
-  while (in < end) {
-    if (ConvertRun(cd, &in, end, out) == 0) break;
-    // An invalid or cut-short sequence: one replacement for its first byte,
-    // then on with the next byte.
-    out += kReplacement;
-    in++;
-    ResetConverter(cd);
-  }
-  return out;
-}
-
-// Both code page 932 and UTF-8 hold ASCII as itself.
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-std::string HostNameToCp932(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
-  iconv_t cd = Utf8ToCp932Converter();
-  std::string out;
-  out.reserve(utf8.size());
-  const char *in = utf8.data(), *end = in + utf8.size();
-  ResetConverter(cd);
-  while (in < end) {
-    if (ConvertRun(cd, &in, end, out) == 0) break;
-    size_t length = Utf8SequenceLength(reinterpret_cast<const unsigned char *>(in),
-                                       reinterpret_cast<const unsigned char *>(end));
-    if (length) {
-      out += '?';  // a character that code page 932 lacks
-      in += length;
-    } else {
-      out += *in++;  // not UTF-8: the byte as it stands
-    }
-    ResetConverter(cd);
-  }
-  return out;
-}
-
-std::string Cp932ToHostName(std::string_view cp932) {
-  if (IsAscii(cp932)) return std::string(cp932);
-  iconv_t cd = Cp932ToUtf8Converter();
-  std::string out;
-  const char *in = cp932.data(), *end = in + cp932.size();
-  ResetConverter(cd);
-  if (ConvertRun(cd, &in, end, out) != 0) {
-    ResetConverter(cd);
-    return std::string(cp932);
-  }
-  return out;
-}
-
 bool Cp932NameLess(std::string_view a, std::string_view b) {
-  int folded = CompareFolded(a, b);
+  int folded = cp932::CompareFolded(a, b);
   if (folded != 0) return folded < 0;
   return a < b;
 }

@@ -1,8 +1,10 @@
 // Conversions between the viewer's code page 932 bytes and the host's UTF-8,
 // done with glibc iconv. The viewer holds every text as code page 932; these
-// are used only where text meets the screen or the host's file names.
+// are used only where text meets the screen, the terminal or the host's
+// file names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,13 +15,19 @@ namespace platform {
 // on with the next byte.
 std::string Cp932ToUtf8(std::string_view cp932);
 
-// A host name (UTF-8) as the viewer shows it: each character that code page
-// 932 lacks becomes "?", and bytes that are not valid UTF-8 pass unchanged.
-std::string HostNameToCp932(std::string_view utf8);
+// Code page 932 to UTF-8 when every byte belongs to a valid character;
+// false (and `utf8` unspecified) otherwise.
+bool Cp932ToUtf8Exact(std::string_view cp932, std::string &utf8);
 
-// The reverse, for names the layer has not listed itself: a name that is
-// valid code page 932 becomes UTF-8, anything else passes as its own bytes.
-std::string Cp932ToHostName(std::string_view cp932);
+// UTF-8 to code page 932 when the text is valid UTF-8 and code page 932 has
+// every character of it; false otherwise. Some characters convert one way
+// only (U+00A5 to 5C, U+301C to 81 60): an exact round trip needs a check
+// the other way as well.
+bool Utf8ToCp932Exact(std::string_view utf8, std::string &cp932);
+
+// Length of the valid UTF-8 sequence at p (shortest form, no surrogates, at
+// most U+10FFFF), or 0 when the bytes there are not one.
+size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end);
 
 // The order of the file list and the folder tree: code page 932 names with
 // the single-byte letters a to z compared as A to Z (a double-byte

@@ -7,14 +7,14 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <unistd.h>
 
-#include "platform/encoding.h"
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/cp932.h"
 #include "platform/error.h"
-#include "platform/winapi.h"
+#include "platform/file_streams.h"
 
 namespace {
 
@@ -28,22 +28,24 @@ constexpr char kPictureUnknownKind[] =
 // "ファイルを開けません"
 constexpr char kFileNotOpened[] = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
 
+// "画像のデータが読めません": the decoder's own reason is left out, as it
+// differs with Qt's language and version; every program says the same.
+constexpr char kDataUnreadable[] =
+    "\x89\xe6\x91\x9c\x82\xcc\x83\x66\x81\x5b\x83\x5e\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
+
 constexpr int kIconSize = 32;
 
 [[noreturn]] void Unreadable(const std::string &winPath, const std::string &reason) {
   throw EPlatformError(kPictureUnreadable + winPath + " (" + reason + ")");
 }
 
-[[noreturn]] void Unreadable(const std::string &winPath, const QImageReader &reader) {
-  QByteArray reason = reader.errorString().toUtf8();
-  Unreadable(winPath, platform::HostNameToCp932(std::string_view(reason.constData(), reason.size())));
-}
 
 // The part of the file name after its last dot, in lowercase; empty when
 // the name has no dot.
 std::string Extension(const std::string &winPath) {
-  size_t nameStart = winPath.find_last_of("\\/:");
-  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+  size_t separator = cp932::LastSeparator(winPath);
+  size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  if (nameStart == 0 && winPath.size() >= 2 && winPath[1] == ':') nameStart = 2;
   size_t dot = winPath.rfind('.');
   if (dot == std::string::npos || dot < nameStart) return "";
   std::string ext = winPath.substr(dot + 1);
@@ -66,7 +68,7 @@ QImage ReadIcon(QImageReader &reader, const std::string &winPath) {
     int distance = std::abs(image.width() - kIconSize) + std::abs(image.height() - kIconSize);
     if (nearest.isNull() || distance < nearestDistance) nearest = image, nearestDistance = distance;
   }
-  if (nearest.isNull()) Unreadable(winPath, reader);
+  if (nearest.isNull()) Unreadable(winPath, kDataUnreadable);
   return nearest.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -76,10 +78,15 @@ void TImage::LoadFromFile(const std::string &winPath) {
   std::string ext = Extension(winPath);
   if (ext != "bmp" && ext != "ico") throw EPlatformError(kPictureUnknownKind + winPath);
 
-  std::unique_ptr<FILE, int (*)(FILE *)> stream(OpenForReading(winPath), std::fclose);
-  if (!stream) Unreadable(winPath, kFileNotOpened);
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) close(fd);
+    }
+  } descriptor{platform::OpenRegularFile(winPath)};
+  if (descriptor.fd < 0) Unreadable(winPath, kFileNotOpened);
   QFile file;
-  if (!file.open(stream.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+  if (!file.open(descriptor.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
     Unreadable(winPath, kFileNotOpened);
 
   QImageReader reader(&file, QByteArray(ext.c_str()));
@@ -90,11 +97,11 @@ void TImage::LoadFromFile(const std::string &winPath) {
     image = ReadIcon(reader, winPath);
   } else {
     image = reader.read();
-    if (image.isNull()) Unreadable(winPath, reader);
+    if (image.isNull()) Unreadable(winPath, kDataUnreadable);
   }
 
   image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) Unreadable(winPath, reader);
+  if (image.isNull()) Unreadable(winPath, kDataUnreadable);
   TPicture picture;
   picture.Width = image.width();
   picture.Height = image.height();

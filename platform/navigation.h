@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/component.h"
-#include "platform/drives.h"
+#include "platform/drive_map.h"
 
 // The drive chooser. Its letter is lowercase, 0 when it shows no drive.
 class TDriveComboBox : public TControl {
@@ -17,6 +17,8 @@ class TDriveComboBox : public TControl {
   void SetDrive(char letter);
   // Re-reads the drive list (the view's first fill) and raises OnChange.
   void FillList();
+  // Re-reads the drive list as the chooser opens; raises nothing.
+  void Refresh();
 
   std::vector<platform::DriveInfo> Items;
   TNotifyEvent OnChange;
@@ -30,7 +32,7 @@ class TDriveComboBox : public TControl {
 class TDirectoryListBox : public TControl {
  public:
   struct Row {
-    std::string Name;  // code page 932: "C:\" for the root, else the folder name
+    std::string Name;  // code page 932: "C:\" for the root, else the folder's shown name
     std::string Path;  // Windows form
     int Level = 0;     // 0 the root
     bool Open = false; // on the way from the root to the current folder
@@ -81,7 +83,7 @@ class TFileListBox : public TControl {
   // The user moves the selection (mouse or keys): raises OnClick.
   void UserSelect(int row);
   // Adds a row for a file of the shown folder that the list leaves out
-  // (a dot-file), by host name; returns its index.
+  // (a dot-file), by its host name; returns its index.
   int AddHostFile(const std::string &hostName);
 
   std::vector<std::string> Items;  // code page 932 names

@@ -13,7 +13,7 @@ struct SoundFormat {
   bool Float = false;  // samples as 32-bit floats, otherwise 16-bit integers
 };
 
-// Opens a host file as OpenForReading does and decodes it to its end in
+// Opens a host file as OpenRegularHostFile does and decodes it to its end in
 // runs of up to 4096 frames: `begin` receives the format once, before any
 // samples, and `frames` each run (Channels samples a frame, in the format's
 // kind); either stops the decoding by returning false. False when the file

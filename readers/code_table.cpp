@@ -2,7 +2,7 @@
 // looked up one 16-bit code unit at a time through texts of hex digits.
 #include <cstdio>
 
-#include "platform/winapi.h"
+#include "platform/file_streams.h"
 #include "readers/readers.h"
 #include "viewer/viewer_state.h"
 
@@ -61,14 +61,14 @@ int FindRow(int unit) {
 // and the text ends at the first zero byte.
 std::string ReadField() {
   char field[kFieldBytes + 1] = {};
-  (void)std::fread(field, 1, kFieldBytes, CurrentFile);
+  (void)ReadStream(CurrentFile, field, kFieldBytes);
   return field;
 }
 
 // Reads and drops a number of bytes.
 void SkipBytes(int count) {
   char ignored[kRecordTailBytes];
-  (void)std::fread(ignored, 1, count, CurrentFile);
+  (void)ReadStream(CurrentFile, ignored, count);
 }
 
 // HexDigit := the one character `c` (in place when it already has one).
@@ -121,7 +121,7 @@ void LoadCodeTable() {
     SjisCodes[row] = ReadField();
     SkipBytes(kRecordTailBytes);
   }
-  std::fclose(CurrentFile);
+  CloseStream(CurrentFile);
   CurrentFile = nullptr;
   BuildIndex();
 }

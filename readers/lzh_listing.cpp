@@ -8,11 +8,10 @@
 // The file is read in blocks; the scan runs over the file as one byte
 // sequence, bytes past its end read as zero.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/winapi.h"
+#include "platform/file_streams.h"
 #include "readers/readers.h"
 #include "readers/texts.h"
 #include "viewer/panes.h"
@@ -44,7 +43,7 @@ struct Window {
 
 // Reads the next block after the carried bytes; a short read is the end.
 void ReadBlock(Window &window) {
-  size_t got = std::fread(window.bytes + window.filled, 1, kBlockBytes, CurrentFile);
+  size_t got = ReadStream(CurrentFile, window.bytes + window.filled, kBlockBytes);
   window.filled += static_cast<int>(got);
   window.atEnd = got < static_cast<size_t>(kBlockBytes);
   if (window.atEnd) std::memset(window.bytes + window.filled, 0, kHeaderSpan);
@@ -117,7 +116,7 @@ void ListLzhMembers() {
     ReadBlock(window);
     CarryTail(window, ScanWindow(window, 0, list));
   }
-  std::fclose(CurrentFile);
+  CloseStream(CurrentFile);
   CurrentFile = nullptr;
   AddToTextPane(FilePath);
   AddToTextPane(" ");

@@ -1,9 +1,8 @@
 // The Word reader: DOC files of three kinds, told apart by their first two
 // bytes, shown from fixed offsets of the file.
-#include <cstdio>
 #include <cstring>
 
-#include "platform/winapi.h"
+#include "platform/file_streams.h"
 #include "readers/doc_buffer.h"
 #include "readers/readers.h"
 #include "readers/texts.h"
@@ -38,7 +37,7 @@ constexpr unsigned char kLastControl = 0x1F, kFirstHigh = 0x80;
 // Reads up to `count` bytes to the start of DocBuffer; the part of the
 // span that the file cannot fill is zeroed, so no earlier read shows.
 void ReadDocBlock(int count) {
-  size_t got = std::fread(DocBuffer, 1, count, CurrentFile);
+  size_t got = ReadStream(CurrentFile, DocBuffer, count);
   std::memset(DocBuffer + got, 0, count - got);
 }
 
@@ -121,7 +120,7 @@ void ReadWordDocument() {
     shown = false;
   }
   if (shown) DocDone = 1;
-  std::fclose(CurrentFile);
+  CloseStream(CurrentFile);
   CurrentFile = nullptr;
 }
 

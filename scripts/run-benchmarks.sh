@@ -3,7 +3,7 @@
 set -u
 build="$1"
 status=0
-for b in "$build"/tests/bench/*_bench; do
+for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=offscreen "$b" || status=1

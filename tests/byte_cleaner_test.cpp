@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/drives.h"
+#include "platform/win_paths.h"
 #include "tests/test_support.h"
 #include "viewer/byte_cleaner.h"
 #include "viewer/texts.h"

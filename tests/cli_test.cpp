@@ -136,9 +136,9 @@ TEST_F(CliTest, ViewsPrintsAndExits) {
        "C:\\" + kNihonCp932 + ".txt\r\n \r\n" + PreviewOf(kNihonCp932) + "\r\n"},
       {"Shift-JIS name and text in UTF-8", {kNihonUtf8 + ".txt"}, "", 0,
        "C:\\" + kNihonUtf8 + ".txt\n \n" + kNihonUtf8 + Repeat('.', 1996) + "*\n"},
-      {"broken bytes, raw", {"--raw", "\x82.txt"}, "", 0, "C:\\\x82.txt\r\n \r\n" + PreviewOf("x") + "\r\n"},
-      {"broken bytes become U+FFFD", {"\x82.txt"}, "", 0,
-       "C:\\\xef\xbf\xbd.txt\n \n" + PreviewOf("x") + "\n"},
+      // A host name that is not UTF-8 (nor code page 932) is shown with "?".
+      {"broken bytes, raw", {"--raw", "\x82.txt"}, "", 0, "C:\\?.txt\r\n \r\n" + PreviewOf("x") + "\r\n"},
+      {"broken bytes", {"\x82.txt"}, "", 0, "C:\\?.txt\n \n" + PreviewOf("x") + "\n"},
       // The one-line listing.
       {"listing of a folder", {"--lines", "LIST"}, "", 0, listing},
       {"listing of the current directory", {"--lines"}, "LIST", 0, listing},

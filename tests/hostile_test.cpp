@@ -22,11 +22,11 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/drives.h"
+#include "platform/current_folder.h"
 #include "platform/encoding.h"
 #include "platform/error.h"
 #include "platform/form.h"
-#include "platform/winapi.h"
+#include "platform/sound.h"
 #include "tests/robustness_support.h"
 #include "tests/test_support.h"
 #include "viewer/texts.h"
@@ -149,137 +149,6 @@ TEST_F(HostileBigFolder, PeramiruCatListsEveryFile) {
   for (int i = 0; i < kManyFiles; i++)
     if (lines[i + 1] != ExpectedLine(i) && wrong++ < 5) ADD_FAILURE() << "line " << i + 1 << ": " << lines[i + 1];
   EXPECT_EQ(wrong, 0);
-}
-
-// --- odd names ---
-
-struct NameCase {
-  const char *name;
-  std::string host;   // the name on the disk
-  std::string shown;  // the file list's row: code page 932
-};
-
-const std::vector<NameCase> &NameCases() {
-  static const std::vector<NameCase> cases = {
-      {"255 ASCII bytes", std::string(251, 'n') + ".txt", std::string(251, 'n') + ".txt"},
-      // "あ" 85 times: 255 bytes of UTF-8, 170 of code page 932.
-      {"255 bytes of Japanese", [] { std::string s; for (int i = 0; i < 85; i++) s += "\xe3\x81\x82"; return s; }(),
-       [] { std::string s; for (int i = 0; i < 85; i++) s += "\x82\xa0"; return s; }()},
-      // "café 😀.txt": neither character is in code page 932.
-      {"characters code page 932 lacks", "caf\xc3\xa9 \xf0\x9f\x98\x80.txt", "caf? ?.txt"},
-      {"Hangul", "\xed\x95\x9c\xea\xb8\x80.txt", "??.txt"},
-      {"not UTF-8, not code page 932", "\xff\xfe\x80.txt", "\xff\xfe\x80.txt"},
-      // "日本.txt" as Shift-JIS bytes, which UTF-8 cannot read.
-      {"Shift-JIS bytes", "\x93\xfa\x96\x7b.txt", "\x93\xfa\x96\x7b.txt"},
-      {"a backslash", "back\\slash.txt", "back\\slash.txt"},
-      {"a CR", "carriage\rreturn.txt", "carriage\rreturn.txt"},
-      {"a LF", "line\nfeed.txt", "line\nfeed.txt"},
-      {"a 255-byte name ending in BMP", std::string(252, 'p') + "BMP", std::string(252, 'p') + "BMP"},
-  };
-  return cases;
-}
-
-std::string ContentOf(size_t i) { return "content of case " + std::to_string(i); }
-
-class HostileNames : public HostileTest {
- protected:
-  void SetUp() override {
-    for (size_t i = 0; i < NameCases().size(); i++) dir.Write(NameCases()[i].host, ContentOf(i));
-  }
-};
-
-TEST_F(HostileNames, EachNameIsListedViewedAndOpenedAgain) {
-  Open();
-  ASSERT_EQ(form()->FileListBox1->Count(), static_cast<int>(NameCases().size()));
-  for (size_t i = 0; i < NameCases().size(); i++) {
-    const NameCase &c = NameCases()[i];
-    SCOPED_TRACE(c.name);
-    std::string messages = ClickRow(c.shown);
-    if (c.shown.size() >= 3 && c.shown.substr(c.shown.size() - 3) == "BMP") {
-      // No dot before the ending: the loader refuses the name.
-      EXPECT_NE(messages.find(platform::Cp932ToUtf8("C:\\" + c.shown)), std::string::npos) << messages;
-      continue;
-    }
-    EXPECT_EQ(messages, "");
-    ASSERT_EQ(Lines().size(), 3u);
-    EXPECT_EQ(Lines()[0], "C:\\" + c.shown);
-    EXPECT_EQ(Lines()[2], PreviewOf(ContentOf(i)));
-  }
-  EXPECT_EQ(List(), "");
-  ASSERT_EQ(Lines().size(), NameCases().size() + 1);
-  for (int row = 0; row < form()->FileListBox1->Count(); row++) {
-    const std::string &shown = form()->FileListBox1->Items[row];
-    size_t i = 0;
-    while (i < NameCases().size() && NameCases()[i].shown != shown) i++;
-    ASSERT_LT(i, NameCases().size()) << shown;
-    SCOPED_TRACE(NameCases()[i].name);
-    EXPECT_EQ(Lines()[row + 1], ListingLine(std::to_string(row) + " " + shown, HeadLineOf(ContentOf(i))));
-  }
-}
-
-TEST_F(HostileNames, PeramiruCatViewsEachNameAndListsThemAll) {
-  for (size_t i = 0; i < NameCases().size(); i++) {
-    const NameCase &c = NameCases()[i];
-    SCOPED_TRACE(c.name);
-    auto r = RunCat({"--raw", dir / c.host}, dir.path(), dir.path());
-    EXPECT_FALSE(r.SanitizerReport()) << r.err;
-    if (c.shown.substr(c.shown.size() - 3) == "BMP") {
-      EXPECT_EQ(r.exitCode, 1);
-      EXPECT_NE(r.err, "");
-      continue;
-    }
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "C:\\" + c.shown + "\r\n \r\n" + PreviewOf(ContentOf(i)) + "\r\n");
-  }
-  auto r = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<size_t> order(NameCases().size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [](size_t a, size_t b) { return platform::Cp932NameLess(NameCases()[a].shown, NameCases()[b].shown); });
-  std::vector<std::string> expected = {"C:" + std::string(kFolderSuffix)};
-  for (size_t row = 0; row < order.size(); row++)
-    expected.push_back(ListingLine(std::to_string(row) + " " + NameCases()[order[row]].shown, HeadLineOf(ContentOf(order[row]))));
-  EXPECT_EQ(RawLines(r.out), expected);
-}
-
-// The same names as folders: the tree enters each, the list shows its file
-// and the views open it through the folder's odd name.
-TEST_F(HostileNames, EachNameAsAFolderIsEnteredFromTheTree) {
-  TempDir folders;
-  ScopedDrives here("C=" + folders.path());
-  for (size_t i = 0; i < NameCases().size(); i++) folders.Write(NameCases()[i].host + "/inside.txt", ContentOf(i));
-  HeadlessWindow window(folders.path());
-  TDirectoryListBox *tree = window.form()->DirectoryListBox1;
-  ASSERT_EQ(tree->Rows.size(), NameCases().size() + 1);
-  for (size_t i = 0; i < NameCases().size(); i++) {
-    const NameCase &c = NameCases()[i];
-    SCOPED_TRACE(c.name);
-    Dispatch([&] { tree->SetDirectory("C:\\"); });
-    int row = -1;
-    for (int r = 0; r < static_cast<int>(tree->Rows.size()); r++)
-      if (tree->Rows[r].Name == c.shown) row = r;
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(Dispatch([&] { tree->UserOpen(row, true); }), "");
-    EXPECT_EQ(tree->Directory(), "C:\\" + c.shown);
-    EXPECT_EQ(fs::current_path(), fs::path(folders / c.host));
-    ASSERT_EQ(window.form()->FileListBox1->Items, std::vector<std::string>{"inside.txt"});
-    EXPECT_EQ(Dispatch([&] { window.Click("inside.txt"); }), "");
-    ASSERT_EQ(window.Lines().size(), 3u);
-    EXPECT_EQ(window.Lines()[0], "C:\\" + c.shown + "\\inside.txt");
-    EXPECT_EQ(window.Lines()[2], PreviewOf(ContentOf(i)));
-    EXPECT_EQ(Dispatch([&] { window.form()->KL1->Click(); }), "");
-    EXPECT_EQ(window.Lines(), (std::vector<std::string>{"C:\\" + c.shown + kFolderSuffix,
-                                                        ListingLine("0 inside.txt", HeadLineOf(ContentOf(i)))}));
-
-    auto r = RunCat({"--raw", folders / (c.host + "/inside.txt")}, folders.path(), folders.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "C:\\" + c.shown + "\\inside.txt\r\n \r\n" + PreviewOf(ContentOf(i)) + "\r\n");
-    r = RunCat({"--raw", "--lines", folders / c.host}, folders.path(), folders.path());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "C:\\" + c.shown + kFolderSuffix + "\r\n" + ListingLine("0 inside.txt", HeadLineOf(ContentOf(i))) +
-                         "\r\n");
-  }
 }
 
 // --- a tree 100 levels deep ---

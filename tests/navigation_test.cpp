@@ -5,9 +5,8 @@
 #include <filesystem>
 
 #include "app/window_texts.h"
-#include "platform/drives.h"
+#include "platform/current_folder.h"
 #include "platform/error.h"
-#include "platform/winapi.h"
 #include "tests/test_support.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_state.h"
@@ -140,27 +139,25 @@ TEST_F(NavigationTest, FolderThatCannotBeEnteredReachesTheGuard) {
   EXPECT_EQ(form()->DirectoryListBox1->Directory(), "C:\\");
 }
 
-// Started on no drive, the chooser holds no letter: the handler finds no
-// drive to go back to and leaves everything as it is.
-TEST(NavigationWithoutDrive, ChooserWithoutLetterDoesNotRevert) {
+// Started on no drive, the window starts in the first drive's root and the
+// drives work as ever.
+TEST(NavigationWithoutDrive, StartsInTheFirstDrivesRoot) {
   TempDir dir;
   dir.Write("here/a.txt", "a");
-  dir.MakeDir("elsewhere");
-  ScopedDrives drives("D=" + (dir / "elsewhere"));
+  dir.Write("d/on-d.txt", "d");
+  dir.Write("e/on-e.txt", "e");
+  ScopedDrives drives("D=" + (dir / "d") + ";E=" + (dir / "e"));
+  testing::internal::CaptureStderr();
   HeadlessWindow window(dir / "here");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("lies on no drive; starting in D:\\"), std::string::npos);
   TForm1 *form = window.form();
-  ASSERT_EQ(form->DriveComboBox1->Drive(), 0);
-  EXPECT_EQ(LastDrive, "");
-  int runs = 0;
-  auto handler = form->DriveComboBox1->OnChange;
-  form->DriveComboBox1->OnChange = [&](TObject *s) {
-    runs++;
-    handler(s);
-  };
-  form->DriveComboBox1->OnChange(form->DriveComboBox1);
-  EXPECT_EQ(runs, 1);
-  EXPECT_EQ(form->DriveComboBox1->Drive(), 0);
-  EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(form->DriveComboBox1->Drive(), 'd');
+  EXPECT_EQ(LastDrive, "d");
+  EXPECT_EQ(form->DirectoryListBox1->Rows[0].Name, "D:\\");
+  EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{"on-d.txt"});
+  form->DriveComboBox1->SetDrive('e');
+  EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{"on-e.txt"});
+  EXPECT_EQ(LastDrive, "e");
 }
 
 }  // namespace

@@ -5,18 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 
-#include "platform/drives.h"
+#include "platform/current_folder.h"
 #include "platform/error.h"
+#include "platform/file_streams.h"
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/memo.h"
 #include "platform/navigation.h"
-#include "platform/winapi.h"
 #include "tests/test_support.h"
 
 using namespace testing_support;
@@ -129,11 +130,21 @@ TEST_F(DriveChooserTest, ChangeEventRunsBeforeTheSetterReturnsAndOnlyForAnotherL
   EXPECT_GT(chooser.Revision, revision);
 }
 
-TEST_F(DriveChooserTest, ShowsNoDriveWhenStartedOutsideEveryDrive) {
+TEST_F(DriveChooserTest, StartedOutsideEveryDriveStartsInTheFirstDrivesRoot) {
   TempDir elsewhere;
   ScopedHostDir outside(elsewhere.path());
+  testing::internal::CaptureStderr();
   TDriveComboBox chooser(nullptr);
-  EXPECT_EQ(chooser.Drive(), 0);
+  TDirectoryListBox tree(nullptr);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(chooser.Drive(), 'c');
+  EXPECT_EQ(tree.Directory(), "C:\\");
+  EXPECT_EQ(tree.Rows[0].Name, "C:\\");
+  EXPECT_EQ(HostCwd(), dir / "c");
+  // One line, naming the program and the folder it left.
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(elsewhere.path() + " lies on no drive; starting in C:\\"), std::string::npos) << said;
+  EXPECT_EQ(said.rfind(program_invocation_short_name, 0), 0u) << said;
 }
 
 using FolderTreeTest = NavigationModelTest;
@@ -310,11 +321,11 @@ TEST(FileListTest, AddHostFileRowOpensAgainThroughItsName) {
     EXPECT_EQ(list.Items[row], c.shownName);
     EXPECT_GT(list.Revision, revision);
 
-    FILE *file = OpenForReading(c.winPath);
+    TReadStream *file = OpenForReading(c.winPath);
     ASSERT_NE(file, nullptr);
     char bytes[32] = {};
-    size_t read = std::fread(bytes, 1, sizeof bytes, file);
-    std::fclose(file);
+    size_t read = ReadStream(file, bytes, sizeof bytes);
+    CloseStream(file);
     EXPECT_EQ(std::string(bytes, read), "hidden bytes");
   }
 }

@@ -15,7 +15,6 @@
 #include <set>
 #include <sstream>
 
-#include "platform/drives.h"
 #include "platform/form.h"
 #include "tests/robustness_support.h"
 #include "tests/test_support.h"

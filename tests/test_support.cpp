@@ -8,8 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/drives.h"
-#include "platform/winapi.h"
+#include "platform/drive_map.h"
+#include "platform/file_streams.h"
+#include "platform/sound.h"
 #include "viewer/viewer_state.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ ScopedHostDir::~ScopedHostDir() {
 }
 
 void ResetViewerState() {
-  if (CurrentFile) std::fclose(CurrentFile);
+  if (CurrentFile) CloseStream(CurrentFile);
   CurrentFile = nullptr;
   FilePath.clear(), WorkText.clear(), FolderPath.clear(), LastDrive.clear();
   for (auto &row : UnicodeCodes) row.clear();

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "platform/drives.h"
 #include "platform/error.h"
 #include "tests/test_support.h"
 #include "viewer/texts.h"

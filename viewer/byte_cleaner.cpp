@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/winapi.h"
+#include "platform/file_streams.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_state.h"
 
@@ -63,10 +63,10 @@ void ReadHeadLine() {
     WorkText = kRefusal;
     return;
   }
-  (void)std::fread(buffer, 1, kHeadLineBytes, CurrentFile);
+  (void)ReadStream(CurrentFile, buffer, kHeadLineBytes);
   CleanWindow(buffer, kHeadLineBytes, true);
   WorkText = reinterpret_cast<const char *>(buffer);
-  std::fclose(CurrentFile);
+  CloseStream(CurrentFile);
   CurrentFile = nullptr;
 }
 

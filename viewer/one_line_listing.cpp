@@ -2,7 +2,7 @@
 // number, its name and its head line. In a system folder (its path, after
 // the drive, begins with "WINDOWS" or "win95") the swap files are left out.
 #include "app/main_form.h"
-#include "platform/winapi.h"
+#include "platform/current_folder.h"
 #include "viewer/byte_cleaner.h"
 #include "viewer/panes.h"
 #include "viewer/text_slices.h"

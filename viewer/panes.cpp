@@ -1,7 +1,7 @@
 #include "viewer/panes.h"
 
 #include "app/main_form.h"
-#include "platform/winapi.h"
+#include "platform/sound.h"
 #include "viewer/viewer_state.h"
 
 void ClearTextPane() { Form1->Memo1->Clear(); }

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "app/main_form.h"
-#include "platform/winapi.h"
+#include "platform/current_folder.h"
+#include "platform/file_streams.h"
 #include "readers/readers.h"
 #include "viewer/byte_cleaner.h"
 #include "viewer/panes.h"
@@ -39,13 +40,13 @@ void ShowPreview(unsigned char (&buffer)[kPreviewBufferBytes]) {
     AddToTextPane(kRefusal);
     return;
   }
-  (void)std::fread(buffer, 1, kPreviewBytes, CurrentFile);
+  (void)ReadStream(CurrentFile, buffer, kPreviewBytes);
   CleanPreviewBlock(buffer);
   WorkText = reinterpret_cast<const char *>(buffer);
   AddToTextPane(FilePath);
   AddToTextPane(" ");
   AddToTextPane(WorkText);
-  std::fclose(CurrentFile);
+  CloseStream(CurrentFile);
   CurrentFile = nullptr;
 }
 

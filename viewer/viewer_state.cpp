@@ -1,6 +1,6 @@
 #include "viewer/viewer_state.h"
 
-FILE *CurrentFile = nullptr;
+TReadStream *CurrentFile = nullptr;
 std::string FilePath;
 std::string WorkText;
 std::string FolderPath;

@@ -3,15 +3,16 @@
 // Texts are code page 932 bytes. Declared in this order, on purpose.
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include "platform/file_streams.h"
 
 class TForm1;
 
 constexpr int kCodeTableRows = 8000;
 constexpr int kDocBufferBytes = 4000;
 
-extern FILE *CurrentFile;                      // the stream being read, or null
+extern TReadStream *CurrentFile;               // the stream being read, or null
 extern std::string FilePath;                   // folder, "\", file name
 extern std::string WorkText;                   // an ending under test, then the text for the pane
 extern std::string FolderPath;                 // the folder being worked on

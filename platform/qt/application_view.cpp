@@ -10,7 +10,7 @@
 #include "platform/encoding.h"
 #include "platform/form.h"
 #include "platform/qt/views.h"
-#include "platform/winapi.h"
+#include "platform/sound.h"
 
 namespace {
 

@@ -403,10 +403,25 @@ class DirectoryListView : public ControlView {
 
 // --- Drive chooser -----------------------------------------------------
 
+// A combo box that tells before its list opens.
+class DriveCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> BeforePopup;
+
+ protected:
+  void showPopup() override {
+    if (BeforePopup) BeforePopup();
+    QComboBox::showPopup();
+  }
+};
+
 class DriveComboView : public ControlView {
  public:
-  DriveComboView(TDriveComboBox *chooser, QWidget *parent) : chooser_(chooser), combo_(new QComboBox(parent)) {
+  DriveComboView(TDriveComboBox *chooser, QWidget *parent) : chooser_(chooser), combo_(new DriveCombo(parent)) {
     PlaceWidget(combo_, chooser);
+    // The drive list is read again each time the list opens.
+    combo_->BeforePopup = [this] { Guard([this] { chooser_->Refresh(); }); };
     QObject::connect(combo_, &QComboBox::activated, combo_, [this](int index) {
       if (syncing_ || index < 0 || index >= static_cast<int>(letters_.size())) return;
       char letter = letters_[index];
@@ -446,7 +461,7 @@ class DriveComboView : public ControlView {
 
  private:
   TDriveComboBox *chooser_;
-  QComboBox *combo_;
+  DriveCombo *combo_;
   std::vector<char> letters_;
   QStringList texts_;
   unsigned revision_ = 0;

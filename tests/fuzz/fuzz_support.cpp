@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "app/main_form.h"
-#include "platform/drives.h"
-#include "platform/winapi.h"
+#include "platform/drive_map.h"
+#include "platform/sound.h"
 #include "viewer/viewer_state.h"
 
 namespace fuzz_support {

@@ -1,6 +1,5 @@
-// The layer's Windows-like services: code page 932 names, the drive map,
-// folder listings, the first-match search, current folders, opening files
-// for reading and the sound call.
+// The layer's services on files: folder listings, the first-match search,
+// opening files for reading, the program's data and the sound call.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -18,11 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
 #include "platform/encoding.h"
 #include "platform/error.h"
+#include "platform/file_search.h"
+#include "platform/file_streams.h"
 #include "platform/folders.h"
-#include "platform/winapi.h"
+#include "platform/sound.h"
+#include "platform/win_paths.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -32,13 +33,11 @@ using testing_support::TempDir;
 
 namespace {
 
-constexpr char kFffd[] = "\xEF\xBF\xBD";
-
-std::string ReadAll(FILE *file) {
+std::string ReadAll(TReadStream *file) {
   std::string bytes;
   char buffer[256];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  while ((got = ReadStream(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
   return bytes;
 }
 
@@ -64,12 +63,12 @@ int MakeSocket(const std::string &hostPath) {
 // Runs OpenForReading on another thread. When it has not come back after a
 // long while it is blocked on the FIFO: a writer is opened to free it and
 // the test fails.
-FILE *OpenFifoGuarded(const std::string &winPath, const std::string &hostFifo) {
+TReadStream *OpenFifoGuarded(const std::string &winPath, const std::string &hostFifo) {
   auto opening = std::async(std::launch::async, [&] { return OpenForReading(winPath); });
   if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     ADD_FAILURE() << "OpenForReading blocked on a FIFO";
     int writer = open(hostFifo.c_str(), O_WRONLY | O_NONBLOCK);
-    FILE *file = opening.get();
+    TReadStream *file = opening.get();
     if (writer >= 0) close(writer);
     return file;
   }
@@ -77,162 +76,6 @@ FILE *OpenFifoGuarded(const std::string &winPath, const std::string &hostFifo) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- encoding
-
-TEST(Encoding, Cp932ToUtf8ReplacesEachBadByte) {
-  struct Case {
-    const char *name;
-    std::string cp932, utf8;
-  } cases[] = {
-      {"plain ASCII", "abc", "abc"},
-      // "日本" in code page 932 and in UTF-8
-      {"double-byte", "\x93\xfa\x96\x7b", "\xe6\x97\xa5\xe6\x9c\xac"},
-      // "ｱ", a single-byte katakana
-      {"half-width katakana", "\xb1", "\xef\xbd\xb1"},
-      {"lead byte cut at the end", "a\x93", std::string("a") + kFffd},
-      {"lone lead byte then text", "\x81 b", std::string(kFffd) + " b"},
-      {"bytes that start nothing", "\x80x\xff", std::string(kFffd) + "x" + kFffd},
-      // a lead byte before a byte that cannot follow it: the second byte is
-      // decoded on its own
-      {"bad second byte", "\x81\x7f" "A", std::string(kFffd) + "\x7f" "A"},
-      {"backslash stays", "a\\b", "a\\b"},
-      {"empty", "", ""},
-  };
-  for (const Case &c : cases) EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.name;
-}
-
-TEST(Encoding, HostNamesInCodePage932) {
-  struct Case {
-    const char *name;
-    std::string utf8, cp932;
-  } cases[] = {
-      // "日本語.txt"
-      {"Japanese", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "\x93\xfa\x96\x7b\x8c\xea.txt"},
-      {"emoji becomes ?", "a\xf0\x9f\x98\x80" "b", "a?b"},
-      {"character beyond code page 932", "\xc3\xa9t\xc3\xa9", "?t?"},
-      {"invalid bytes pass", "x\xff\xfey", "x\xff\xfey"},
-      {"UTF-8 cut short passes", "x\xe6\x97", "x\xe6\x97"},
-      {"encoded surrogate passes", "\xed\xa0\x80", "\xed\xa0\x80"},
-      {"overlong form passes", "\xc0\xaf", "\xc0\xaf"},
-      {"invalid byte before Japanese", "\xff\xe6\x97\xa5", "\xff\x93\xfa"},
-  };
-  for (const Case &c : cases) EXPECT_EQ(platform::HostNameToCp932(c.utf8), c.cp932) << c.name;
-
-  // Names that the layer did not list go back when they are valid code
-  // page 932, and as their own bytes when not.
-  EXPECT_EQ(platform::Cp932ToHostName("\x93\xfa\x96\x7b"), "\xe6\x97\xa5\xe6\x9c\xac");
-  EXPECT_EQ(platform::Cp932ToHostName("a\x81"), "a\x81");
-  EXPECT_EQ(platform::Cp932ToHostName("x\xff\xfey"), "x\xff\xfey");
-}
-
-TEST(Encoding, NameOrderFoldsOnlySingleByteLetters) {
-  struct Case {
-    const char *name;
-    std::string a, b;
-    bool less;
-  } cases[] = {
-      {"a before B", "a", "B", true},
-      {"B after a", "B", "a", false},
-      {"tie broken by bytes: A first", "A", "a", true},
-      {"tie broken by bytes: a second", "a", "A", false},
-      {"letters before underscore once folded", "b", "_", true},
-      {"shorter first", "ab", "ABC", true},
-      // "ヂ" (83 61) after "ィ" (83 42): a second byte 'a' is not folded
-      {"second byte not folded", "\x83\x61", "\x83\x42", false},
-      {"second byte not folded, reversed", "\x83\x42", "\x83\x61", true},
-      // "ｱ" is a single byte, so the 'a' after it is folded
-      {"letter after half-width katakana folded", "\xb1" "a", "\xb1" "B", true},
-      {"same name", "x", "x", false},
-  };
-  for (const Case &c : cases) EXPECT_EQ(platform::Cp932NameLess(c.a, c.b), c.less) << c.name;
-}
-
-// --------------------------------------------------------------- drive map
-
-TEST(DriveMap, ParsesTheEnvironment) {
-  TempDir temp;
-  struct Case {
-    const char *name;
-    std::string setting;
-    std::vector<std::pair<char, std::string>> drives;
-  } cases[] = {
-      {"two drives", "C=/;D=/media/usb", {{'C', "/"}, {'D', "/media/usb"}}},
-      {"lowercase letter, closing slashes", "d=/media/usb//;c=/", {{'C', "/"}, {'D', "/media/usb"}}},
-      {"repeated slashes", "E=/a//b", {{'E', "/a/b"}}},
-      {"malformed pairs left out", "C=/;DD=/x;=/y;E=relative;F;G=;1=/z;H=/h", {{'C', "/"}, {'H', "/h"}}},
-      {"a later pair replaces", "C=/a;c=/b", {{'C', "/b"}}},
-  };
-  for (const Case &c : cases) {
-    ScopedDrives drives(c.setting);
-    std::vector<std::pair<char, std::string>> got;
-    for (const auto &drive : platform::DriveList()) got.push_back({drive.Letter, drive.HostRoot});
-    EXPECT_EQ(got, c.drives) << c.name;
-  }
-
-  // Without a usable map, C is the host's root.
-  ScopedDrives none("nothing here");
-  ASSERT_FALSE(platform::DriveList().empty());
-  EXPECT_EQ(platform::DriveList()[0].Letter, 'C');
-  EXPECT_EQ(platform::DriveList()[0].HostRoot, "/");
-  ASSERT_NE(platform::FindDrive('c'), nullptr);
-  EXPECT_EQ(platform::FindDrive('c'), platform::FindDrive('C'));
-  EXPECT_EQ(platform::FindDrive('Q'), nullptr);
-}
-
-TEST(DriveMap, WindowsFormsAndBack) {
-  TempDir temp;
-  std::string usb = temp.MakeDir("usb");
-  ScopedDrives drives("C=/;D=" + usb);
-  std::string tempWin = "C:" + std::string(temp.path());  // "C:/tmp/peramiru-test-..."
-  for (char &c : tempWin) c = c == '/' ? '\\' : c;
-
-  struct Case {
-    const char *name;
-    std::string host, win;
-  } cases[] = {
-      {"root of C", "/", "C:\\"},
-      {"below C", "/tmp/x", "C:\\tmp\\x"},
-      {"closing slash dropped", "/tmp/x/", "C:\\tmp\\x"},
-      {"root of D", usb, "D:\\"},
-      {"below D", usb + "/a/b", "D:\\a\\b"},
-      {"prefix that is not a whole component", usb + "x", tempWin + "\\usbx"},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(platform::HostToWinPath(c.host), c.win) << c.name;
-    std::string back = c.host.size() > 1 && c.host.back() == '/' ? c.host.substr(0, c.host.size() - 1) : c.host;
-    EXPECT_EQ(platform::WinToHostPath(c.win), back) << c.name;
-  }
-
-  struct Back {
-    const char *name;
-    std::string win, host;
-  } backs[] = {
-      {"lowercase letter", "d:\\a", usb + "/a"},
-      {"drive without backslash", "d:", usb},
-      {"lowercase root", "c:\\", "/"},
-      {"closing backslash", "C:\\tmp\\", "/tmp"},
-      {"relative name", "a\\b", "a/b"},
-      // "日本" converted back to the host's UTF-8
-      {"Japanese component", "C:\\\x93\xfa\x96\x7b", "/\xe6\x97\xa5\xe6\x9c\xac"},
-      {"unknown drive", "Q:\\x", ""},
-  };
-  for (const Back &c : backs) EXPECT_EQ(platform::WinToHostPath(c.win), c.host) << c.name;
-
-  EXPECT_EQ(platform::DriveLetterOf("d:\\a"), 'D');
-  EXPECT_EQ(platform::DriveLetterOf("\\\\x"), 0);
-  EXPECT_EQ(platform::DriveLetterOf("a"), 0);
-}
-
-TEST(DriveMap, PathOnNoDriveIsANetworkPath) {
-  TempDir temp;
-  ScopedDrives drives("D=" + temp.path());
-  EXPECT_EQ(platform::HostToWinPath("/"), "\\\\");
-  EXPECT_EQ(platform::HostToWinPath("/etc/x"), "\\\\etc\\x");
-  EXPECT_EQ(platform::WinToHostPath("\\\\etc\\x"), "/etc/x");
-  EXPECT_EQ(platform::WinToHostPath("\\\\"), "/");
-  EXPECT_EQ(platform::HostToWinPath(temp.path() + "/y"), "D:\\y");
-}
 
 // ---------------------------------------------------------------- listings
 
@@ -244,10 +87,10 @@ TEST(FolderListing, EveryListedFileOpensAgain) {
       {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "\x93\xfa\x96\x7b\x8c\xea.txt"},
       {"a\xf0\x9f\x98\x80.txt", "a?.txt"},
       {"b\xf0\x9f\x98\x81x.txt", "b?x.txt"},
-      {"c\xff\xfe.txt", "c\xff\xfe.txt"},
-      {"back\\slash.txt", "back\\slash.txt"},
-      // "¥" has no own code in code page 932: it is written as a backslash
-      {"yen\xc2\xa5.txt", "yen\\.txt"},
+      {"c\xff\xfe.txt", "c??.txt"},
+      {"back\\slash.txt", "back?slash.txt"},
+      // "¥" converts to a backslash one way only
+      {"yen\xc2\xa5.txt", "yen?.txt"},
   };
   ScopedDrives drives("C=" + temp.path());
   for (std::string folder : {"", "sub"}) {
@@ -261,10 +104,10 @@ TEST(FolderListing, EveryListedFileOpensAgain) {
               [](const std::string &a, const std::string &b) { return platform::Cp932NameLess(a, b); });
     EXPECT_EQ(Names(entries), expected) << winFolder;
     for (const auto &[host, shown] : files) {
-      FILE *file = OpenForReading(winFolder + "\\" + shown);
+      TReadStream *file = OpenForReading(winFolder + "\\" + shown);
       ASSERT_NE(file, nullptr) << winFolder << " " << shown;
       EXPECT_EQ(ReadAll(file), "content of " + host) << winFolder << " " << shown;
-      std::fclose(file);
+      CloseStream(file);
     }
   }
 }
@@ -353,66 +196,6 @@ TEST(FirstMatchSearch, ResultCodes) {
   FindClose(rec);
 }
 
-// -------------------------------------------------------- current folders
-
-TEST(CurrentFolders, EachDriveKeepsItsOwn) {
-  TempDir temp;
-  temp.MakeDir("c/x");
-  temp.MakeDir("d/sub");
-  temp.Write("d/sub/here.txt", "here");
-  ScopedHostDir hostDir(temp.path());
-  ScopedDrives drives("C=" + temp / "c" + ";D=" + temp / "d");
-
-  EXPECT_EQ(platform::DriveCurrentFolder('d'), "D:\\");
-  SetCurrentDir("d:\\sub");
-  EXPECT_EQ(GetCurrentDir(), "D:\\sub");
-  EXPECT_EQ(fs::current_path().string(), temp / "d/sub");
-  EXPECT_EQ(platform::DriveCurrentFolder('D'), "D:\\sub");
-  EXPECT_EQ(platform::DriveCurrentFolder('C'), "C:\\");
-  // The host's working directory followed, so relative names open.
-  FILE *file = OpenForReading("here.txt");
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(ReadAll(file), "here");
-  std::fclose(file);
-
-  SetCurrentDir("C:\\x");
-  EXPECT_EQ(GetCurrentDir(), "C:\\x");
-  EXPECT_EQ(platform::DriveCurrentFolder('c'), "C:\\x");
-  EXPECT_EQ(platform::DriveCurrentFolder('d'), "D:\\sub");
-  SetCurrentDir("c:\\");
-  EXPECT_EQ(GetCurrentDir(), "C:\\");
-  EXPECT_EQ(platform::DriveCurrentFolder('c'), "C:\\");
-
-  try {
-    SetCurrentDir("C:\\nosuch");
-    ADD_FAILURE() << "entering a missing folder did not raise";
-  } catch (const EPlatformError &error) {
-    EXPECT_NE(std::string(error.what()).find("C:\\nosuch"), std::string::npos) << error.what();
-  }
-  EXPECT_EQ(GetCurrentDir(), "C:\\");
-  EXPECT_THROW(SetCurrentDir("Q:\\"), EPlatformError);
-
-  platform::ReloadDrives();
-  EXPECT_EQ(platform::DriveCurrentFolder('d'), "D:\\");
-}
-
-TEST(CurrentFolders, FolderEnteredThroughALinkKeepsItsName) {
-  TempDir temp;
-  temp.MakeDir("c/real");
-  fs::create_symlink(temp / "c/real", temp / "c/link");
-  ScopedHostDir hostDir(temp.path());
-  ScopedDrives drives("C=" + temp / "c");
-
-  SetCurrentDir("C:\\link");
-  EXPECT_EQ(GetCurrentDir(), "C:\\link");
-  EXPECT_EQ(platform::DriveCurrentFolder('C'), "C:\\link");
-  // Moved by anything else, the working directory is named afresh.
-  ASSERT_EQ(chdir((temp / "c").c_str()), 0);
-  EXPECT_EQ(GetCurrentDir(), "C:\\");
-  SetCurrentDir("C:\\real");
-  EXPECT_EQ(GetCurrentDir(), "C:\\real");
-}
-
 // --------------------------------------------------------- opening to read
 
 TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
@@ -424,9 +207,9 @@ TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
   ScopedDrives drives("C=/");
   std::string win = platform::HostToWinPath(temp.path());
 
-  FILE *fifo = OpenFifoGuarded(win + "\\fifo", temp / "fifo");
+  TReadStream *fifo = OpenFifoGuarded(win + "\\fifo", temp / "fifo");
   EXPECT_EQ(fifo, nullptr) << "a FIFO opened";
-  if (fifo) std::fclose(fifo);
+  if (fifo) CloseStream(fifo);
 
   struct Case {
     const char *name;
@@ -441,11 +224,11 @@ TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
       {"unknown drive", "Q:\\plain.txt", false},
   };
   for (const Case &c : cases) {
-    FILE *file = OpenForReading(c.winPath);
+    TReadStream *file = OpenForReading(c.winPath);
     EXPECT_EQ(file != nullptr, c.opens) << c.name;
     if (file) {
       EXPECT_EQ(ReadAll(file), "plain") << c.name;
-      std::fclose(file);
+      CloseStream(file);
     }
   }
 }
@@ -466,21 +249,21 @@ TEST(OpenProgramData, CurrentFolderFirstThenBesideTheProgram) {
   ScopedHostDir hostDir(temp.path());
   ScopedDrives drives("C=/");
 
-  FILE *file = platform::OpenProgramData("own.csv");
+  TReadStream *file = platform::OpenProgramData("own.csv");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadAll(file), "from here");
-  std::fclose(file);
+  CloseStream(file);
   file = platform::OpenProgramData("unishift.csv");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadAll(file), "local table");
-  std::fclose(file);
+  CloseStream(file);
 
   // Elsewhere the build tree's data folder has the table.
   fs::remove(temp / "unishift.csv");
   file = platform::OpenProgramData("unishift.csv");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(ReadAll(file), testing_support::ReadFile(PERAMIRU_BINARY_DIR "/data/unishift.csv"));
-  std::fclose(file);
+  CloseStream(file);
   EXPECT_EQ(platform::OpenProgramData("no-such-data.csv"), nullptr);
 }
 

@@ -1,0 +1,46 @@
+// Files opened for reading: the run-time library's streams as the viewer
+// uses them (open, reads of a fixed size into the start of a buffer,
+// close), and descriptors for the loaders that take one.
+//
+// Only a regular file opens, and nothing blocks on the way: a FIFO, a
+// device or a folder is refused, as is a file that is missing or refused.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file open for reading.
+struct TReadStream;
+
+// Opens a Windows-form path (any form of the path table in win_paths.h)
+// for reading in binary mode; null when it does not open. The views' reads
+// go to the file as they are asked for, with no buffer between.
+TReadStream *OpenForReading(const std::string &winPath);
+
+// Reads up to `count` bytes to `buffer`; returns how many it got, fewer
+// only at the end of the file.
+size_t ReadStream(TReadStream *stream, void *buffer, size_t count);
+
+// Closes a stream that OpenForReading or OpenProgramData opened.
+void CloseStream(TReadStream *stream);
+
+namespace platform {
+
+// A descriptor open for reading on the regular file a Windows-form path
+// names, or -1.
+int OpenRegularFile(const std::string &winPath);
+
+// The same for a host path.
+int OpenRegularHostFile(const std::string &hostPath);
+
+// What keeps a host path from being viewed as a file: empty for a regular
+// file (or a link to one), else a short reason in English ("is a folder,
+// not a file", "is a dangling link", the system's own error text).
+std::string WhyNotARegularFile(const std::string &hostPath);
+
+// Opens a file of the program's own data, read through a buffer: the
+// current directory first, then the data folder beside the program (the
+// build tree's, or share/peramiru installed). Null when it is nowhere.
+TReadStream *OpenProgramData(const std::string &name);
+
+}  // namespace platform

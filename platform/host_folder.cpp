@@ -1,0 +1,57 @@
+#include "platform/host_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  return EntryKind::Other;
+}
+
+// The kind of an entry from its type in the folder; a link or an unknown
+// type is looked up inside the open folder, so that the entries of a path
+// longer than the host allows are still told apart.
+EntryKind KindOf(int folderFd, const dirent *entry) {
+  switch (entry->d_type) {
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Folder;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+      struct stat info;
+      if (fstatat(folderFd, entry->d_name, &info, 0) != 0) return EntryKind::Other;
+      return KindOfMode(info.st_mode);
+    }
+    default: return EntryKind::Other;
+  }
+}
+
+}  // namespace
+
+bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
+  entries.clear();
+  DIR *dir = opendir(hostFolder.c_str());
+  if (!dir) return false;
+  while (const dirent *entry = readdir(dir)) {
+    const char *name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    entries.push_back({name, kinds ? KindOf(dirfd(dir), entry) : EntryKind::Other});
+  }
+  closedir(dir);
+  return true;
+}
+
+std::string WhyNotAFolder(const std::string &hostPath) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return std::strerror(errno);
+  return S_ISDIR(info.st_mode) ? std::string() : "is not a folder";
+}
+
+}  // namespace platform

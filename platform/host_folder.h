@@ -1,0 +1,27 @@
+// Reading a host folder: the entries' own names and kinds, in the folder's
+// order. The layer's listings, searches and name forms all start here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class EntryKind { File, Folder, Other };  // Other: FIFOs, devices, sockets, dangling links
+
+struct HostEntry {
+  std::string Name;  // the host's bytes
+  EntryKind Kind = EntryKind::Other;
+};
+
+// The entries of a host folder but "." and "..". Kinds come from the folder
+// itself; only a link or an entry of unknown type is looked up (a link
+// counts as what it leads to). With `kinds` false nothing is looked up and
+// every kind is Other. False when the folder cannot be read.
+bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds = true);
+
+// What keeps a host path from being listed as a folder: empty for a folder
+// (or a link to one), else a short reason in English.
+std::string WhyNotAFolder(const std::string &hostPath);
+
+}  // namespace platform

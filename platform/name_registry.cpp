@@ -1,0 +1,201 @@
+// Shown names of host entries, folder by folder. Only the entries whose
+// names are not exact are kept: an exact name is its own way back.
+#include "platform/name_registry.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/cp932.h"
+#include "platform/encoding.h"
+#include "platform/host_folder.h"
+
+namespace platform {
+namespace {
+
+// The forms of one folder's entries whose names are not exact.
+struct FolderForms {
+  std::unordered_map<std::string, std::string> formOfHost, hostOfForm;
+};
+
+std::unordered_map<std::string, FolderForms> &Folders() {
+  static std::unordered_map<std::string, FolderForms> folders;
+  return folders;
+}
+
+unsigned version = 0;
+
+// Printable ASCII but "\": its own text in both encodings.
+bool IsPlainAscii(std::string_view name) {
+  for (char c : name)
+    if (c < 0x20 || c > 0x7E || c == '\\') return false;
+  return true;
+}
+
+bool HasControlOrBackslash(std::string_view utf8) {
+  for (char c : utf8)
+    if ((c >= 0 && c < 0x20) || c == 0x7F || c == '\\') return true;
+  return false;
+}
+
+bool IsUtf8(std::string_view text) {
+  auto *p = reinterpret_cast<const unsigned char *>(text.data()), *end = p + text.size();
+  while (p < end) {
+    size_t length = Utf8SequenceLength(p, end);
+    if (!length) return false;
+    p += length;
+  }
+  return true;
+}
+
+// A host name that is not UTF-8 but decodes as code page 932 throughout:
+// shown by its own bytes.
+bool IsRawCp932Name(std::string_view hostName) {
+  std::string utf8;
+  return !IsUtf8(hostName) && Cp932ToUtf8Exact(hostName, utf8) && !HasControlOrBackslash(utf8);
+}
+
+// Each character code page 932 holds exactly as its bytes; "?" for every
+// other character, control character, "\" and byte that is not UTF-8.
+std::string QuestionForm(std::string_view hostName) {
+  std::string form, cp932, back;
+  auto *start = reinterpret_cast<const unsigned char *>(hostName.data()), *end = start + hostName.size();
+  for (auto *p = start; p < end;) {
+    size_t length = Utf8SequenceLength(p, end);
+    std::string_view character(reinterpret_cast<const char *>(p), length ? length : 1);
+    p += character.size();
+    bool kept = length && !HasControlOrBackslash(character) && Utf8ToCp932Exact(character, cp932) &&
+                Cp932ToUtf8Exact(cp932, back) && back == character;
+    form += kept ? cp932 : "?";
+  }
+  return form;
+}
+
+std::string BaseForm(const std::string &hostName) {
+  return IsRawCp932Name(hostName) ? hostName : QuestionForm(hostName);
+}
+
+// Where "~2" goes into a form: before the last dot when the ending from it
+// holds the last three bytes, else before the last three single-byte
+// characters, else at the end.
+size_t SuffixPlace(std::string_view form) {
+  size_t dot = form.rfind('.');  // 2E is never the second byte of a character
+  if (dot != std::string_view::npos && dot > 0 && form.size() - dot >= 3) return dot;
+  size_t three = form.size() >= 3 ? form.size() - 3 : std::string_view::npos;
+  if (three != std::string_view::npos && cp932::IsCharStart(form, three) &&
+      std::all_of(form.begin() + three, form.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return three;
+  return form.size();
+}
+
+std::string Suffixed(const std::string &form, int number) {
+  std::string out = form;
+  out.insert(SuffixPlace(form), "~" + std::to_string(number));
+  return out;
+}
+
+// The host name whose exact form is `shown`.
+bool ExactHostName(std::string_view shown, std::string &hostName) {
+  if (IsPlainAscii(shown)) {
+    hostName.assign(shown);
+    return true;
+  }
+  std::string again;
+  return Cp932ToUtf8Exact(shown, hostName) && ExactCp932Name(hostName, again) && again == shown;
+}
+
+// Gives forms to the names that have none, raw code page 932 names first,
+// each in host-name order, each the first free of its base form, "~2", "~3".
+void GiveForms(FolderForms &forms, std::vector<std::string> pending, const std::unordered_set<std::string> &exact) {
+  std::vector<std::pair<bool, std::string>> order;
+  for (std::string &name : pending) order.emplace_back(!IsRawCp932Name(name), std::move(name));
+  std::sort(order.begin(), order.end());
+  for (auto &[notRaw, name] : order) {
+    std::string base = BaseForm(name), form = base;
+    for (int number = 2; exact.count(form) || forms.hostOfForm.count(form); number++) form = Suffixed(base, number);
+    forms.hostOfForm[form] = name;
+    forms.formOfHost[name] = form;
+    version++;
+  }
+}
+
+FolderForms &Built(const std::string &hostFolder) {
+  auto found = Folders().find(hostFolder);
+  if (found != Folders().end()) return found->second;
+  std::vector<HostEntry> entries;
+  std::vector<std::string> names;
+  if (ReadHostFolder(hostFolder, entries, false))
+    for (HostEntry &entry : entries) names.push_back(std::move(entry.Name));
+  UpdateFolderNames(hostFolder, names);
+  return Folders()[hostFolder];
+}
+
+}  // namespace
+
+bool ExactCp932Name(std::string_view hostName, std::string &cp932) {
+  if (IsPlainAscii(hostName)) {
+    cp932.assign(hostName);
+    return true;
+  }
+  std::string back;
+  return !HasControlOrBackslash(hostName) && Utf8ToCp932Exact(hostName, cp932) && Cp932ToUtf8Exact(cp932, back) &&
+         back == hostName;
+}
+
+std::string DisplayName(const std::string &hostFolder, const std::string &hostName) {
+  std::string form;
+  if (ExactCp932Name(hostName, form)) return form;
+  for (int reading = 0; reading < 2; reading++) {
+    FolderForms &forms = Built(hostFolder);
+    if (auto hit = forms.formOfHost.find(hostName); hit != forms.formOfHost.end()) return hit->second;
+    // An entry newer than the folder's last reading: read it again.
+    if (reading == 0) Folders().erase(hostFolder);
+  }
+  return BaseForm(hostName);  // not in the folder (any more)
+}
+
+bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::string &hostName) {
+  FolderForms &forms = Built(hostFolder);
+  if (auto hit = forms.hostOfForm.find(std::string(shown)); hit != forms.hostOfForm.end()) {
+    hostName = hit->second;
+    return true;
+  }
+  return ExactHostName(shown, hostName);
+}
+
+void UpdateFolderNames(const std::string &hostFolder, const std::vector<std::string> &hostNames) {
+  FolderForms &forms = Folders()[hostFolder];
+  std::string form;
+  std::vector<std::string> inexact;
+  for (const std::string &name : hostNames)
+    if (!IsPlainAscii(name) && !ExactCp932Name(name, form)) inexact.push_back(name);
+  if (inexact.empty() && forms.formOfHost.empty()) return;  // every name is its own form
+
+  // Forms of entries that have gone, and forms an exact name now claims,
+  // are given up.
+  std::unordered_set<std::string> present(inexact.begin(), inexact.end()), exact;
+  for (const std::string &name : hostNames)
+    if (!present.count(name) && ExactCp932Name(name, form)) exact.insert(form);
+  for (auto it = forms.formOfHost.begin(); it != forms.formOfHost.end();) {
+    if (present.count(it->first) && !exact.count(it->second)) {
+      ++it;
+      continue;
+    }
+    forms.hostOfForm.erase(it->second);
+    it = forms.formOfHost.erase(it);
+    version++;
+  }
+  std::vector<std::string> pending;
+  for (std::string &name : inexact)
+    if (!forms.formOfHost.count(name)) pending.push_back(std::move(name));
+  GiveForms(forms, std::move(pending), exact);
+}
+
+void ForgetFolderNames() {
+  Folders().clear();
+  version++;
+}
+
+unsigned FolderNamesVersion() { return version; }
+
+}  // namespace platform

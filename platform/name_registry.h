@@ -1,0 +1,44 @@
+// The names the viewer shows for the entries of host folders, and the way
+// back from a shown name to the entry it stands for.
+//
+// A host name that code page 932 holds exactly (valid UTF-8, every
+// character converting both ways, no control character and no "\") is
+// shown as its exact text. Every other name gets a form of its own:
+//   - a name that is not UTF-8 but valid code page 932 throughout (as an old
+//     archive unpacked without conversion leaves it) is shown by its bytes;
+//   - otherwise each character code page 932 lacks, each byte that is not
+//     UTF-8, each control character and each "\" becomes "?".
+// When such a form is already taken in the folder, "~2", "~3" ... goes in
+// before the ending (the last dot, or else the last three single-byte
+// characters), so that the last three bytes still pick the same view.
+// Exact names claim their text first; the other forms are given in order
+// of their host names and kept for as long as their entries exist.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The exact code page 932 text of a host name, when it has one.
+bool ExactCp932Name(std::string_view hostName, std::string &cp932);
+
+// The name an entry of a host folder is shown by.
+std::string DisplayName(const std::string &hostFolder, const std::string &hostName);
+
+// The host name of the entry of a host folder that is shown as `shown`;
+// false when no entry can be shown so.
+bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::string &hostName);
+
+// Takes a fresh reading of a folder's entries (every name but "." and ".."):
+// forms of entries that have gone are dropped, new entries get theirs.
+void UpdateFolderNames(const std::string &hostFolder, const std::vector<std::string> &hostNames);
+
+// Forgets every folder's forms.
+void ForgetFolderNames();
+
+// Goes up whenever a shown name may have come to stand for another entry.
+unsigned FolderNamesVersion();
+
+}  // namespace platform
