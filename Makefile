@@ -2,6 +2,7 @@
 # make test   installs what is missing, builds, runs every test
 # make bench  runs the benchmarks; make fuzz runs the fuzzers
 # make install [PREFIX=/usr/local] [DESTDIR=]  builds and installs
+# make package  builds the Debian package build/peramiru_VERSION_ARCH.deb
 BUILD ?= build
 SAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -12,7 +13,7 @@ DESTDIR ?=
 HERE := $(CURDIR)
 ROOT := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
 
-.PHONY: deps build run test test-asan bench fuzz install clean
+.PHONY: deps build run test test-asan bench fuzz install package clean
 
 deps:
 	@$(ROOT)scripts/install-deps.sh
@@ -50,6 +51,9 @@ fuzz: deps
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(ROOT)$(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	@cd $(ROOT)$(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(ROOT)$(BUILD) $(ROOT)$(SAN_BUILD) $(ROOT)$(FUZZ_BUILD)
