@@ -26,6 +26,15 @@ strace_works() {
   command -v strace >/dev/null && strace -f -o /dev/null true >/dev/null 2>&1
 }
 
+# Runs a command under strace, logging the files it opens to $1. In a
+# sanitizer build the leak check is left off there: it cannot run in a
+# process that is traced already.
+traced() {
+  local log=$1
+  shift
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=open,openat -o "$log" "$@"
+}
+
 # Whether a strace log shows the installed table opened for reading.
 opened_installed_table() {
   grep -qE "open(at)?\(.*\"$usr/bin/\.\./share/peramiru/unishift\.csv\", O_RDONLY.*\) = [0-9]+" "$1"
@@ -143,14 +152,15 @@ cat_finds_data)
   mkdir -p "$work"
   private_home "$work"
   make_word_file "$work/TABLE.DOC"
-  trace=""
-  if strace_works; then trace="strace -f -qq -e trace=open,openat -o $work/trace"; fi
-  (cd / && $trace "$usr/bin/peramiru-cat" "$work/TABLE.DOC" >"$work/out" 2>"$work/err")
+  (cd / && "$usr/bin/peramiru-cat" "$work/TABLE.DOC" >"$work/out" 2>"$work/err")
   status=$?
   [ $status -eq 0 ] || fail "peramiru-cat exited with $status"
   grep -q 'あ亜' "$work/out" || fail "the Word text was not converted: $(cat "$work/out")"
   if [ -s "$work/err" ]; then fail "peramiru-cat warned: $(cat "$work/err")"; fi
-  if [ -n "$trace" ]; then
+  # Once more under strace: the table read must be the installed one, not
+  # the build tree's, which the program would find as well.
+  if strace_works; then
+    (cd / && traced "$work/trace" "$usr/bin/peramiru-cat" "$work/TABLE.DOC" >/dev/null 2>&1)
     opened_installed_table "$work/trace" || fail "the table was not read from $usr/share/peramiru"
   else
     echo "strace cannot trace here: which table was read is not checked"
@@ -168,7 +178,7 @@ window_finds_data)
     exit 0
   fi
   private_home "$work"
-  (cd / && QT_QPA_PLATFORM=offscreen exec strace -f -qq -e trace=open,openat -o "$work/trace" \
+  (cd / && QT_QPA_PLATFORM=offscreen traced "$work/trace" \
     sh -c 'echo $$ >"$1"; exec "$2"' sh "$work/pid" "$usr/bin/peramiru" >"$work/out" 2>"$work/err") &
   runner=$!
   # Until a table was opened, or the lack of one told, for a minute at most.
