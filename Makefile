@@ -1,15 +1,19 @@
 # make run    installs what is missing, builds, opens the window here
 # make test   installs what is missing, builds, runs every test
 # make bench  runs the benchmarks; make fuzz runs the fuzzers
+# make install [PREFIX=/usr/local] [DESTDIR=]  builds and installs
+# make package  builds the Debian package build/peramiru_VERSION_ARCH.deb
 BUILD ?= build
 SAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 HERE := $(CURDIR)
 ROOT := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
 
-.PHONY: deps build run test test-asan bench fuzz clean
+.PHONY: deps build run test test-asan bench fuzz install package clean
 
 deps:
 	@$(ROOT)scripts/install-deps.sh
@@ -44,6 +48,12 @@ bench: build
 
 fuzz: deps
 	@$(ROOT)scripts/run-fuzzers.sh $(ROOT)$(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(ROOT)$(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	@cd $(ROOT)$(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(ROOT)$(BUILD) $(ROOT)$(SAN_BUILD) $(ROOT)$(FUZZ_BUILD)

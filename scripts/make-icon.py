@@ -1,18 +1,28 @@
 #!/usr/bin/env python3
-"""Writes app/peramiru.ico: a written page under a magnifying glass.
+"""Draws the program's icon, a written page under a magnifying glass, and
+writes it twice over: as the window icon app/peramiru.ico and as the desktop's
+PNG icons packaging/icons/peramiru-SIZE.png.
 
-Two images, 32 x 32 and 16 x 16, each a 4-bit bitmap over the standard
-16-colour palette with its AND mask (set bits are transparent), stored the
-way icon files hold them: an icon directory, then for each image a
-BITMAPINFOHEADER (height doubled), the palette, the colour rows bottom-up and
-the mask rows bottom-up, every row padded to four bytes.
+The window icon holds two images, 32 x 32 and 16 x 16, each a 4-bit bitmap
+over the standard 16-colour palette with its AND mask (set bits are
+transparent), stored the way icon files hold them: an icon directory, then
+for each image a BITMAPINFOHEADER (height doubled), the palette, the colour
+rows bottom-up and the mask rows bottom-up, every row padded to four bytes.
 
-Usage: scripts/make-icon.py [output path]
+The PNG icons come in the sizes desktops look for. Up to 48 pixels the
+picture is drawn at the size itself (16 and 32 are the window icon's two
+images); 64, 128 and 256 are the 32-pixel picture with each pixel made a
+square of 2, 4 or 8, so that the writing keeps its pixel lines. Each is an
+8-bit palette image (the 16 colours and one transparent entry) with nothing
+in it that changes from run to run: the same script writes the same bytes.
+
+Usage: scripts/make-icon.py [--ico PATH] [--png-dir DIR]
 """
+import argparse
 import math
 import os
 import struct
-import sys
+import zlib
 
 # The standard 16 colours, in their usual order.
 PALETTE = [
@@ -102,18 +112,62 @@ def image_data(size):
     return header + palette + bytes(colour) + bytes(mask)
 
 
-def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "app", "peramiru.ico")
+def icon_file():
     images = [image_data(32), image_data(16)]
     data = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, image in zip((32, 16), images):
         data += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), offset)
         offset += len(image)
-    data += b"".join(images)
-    with open(out, "wb") as f:
+    return data + b"".join(images)
+
+
+# The PNG sizes: drawn at the size, or the 32-pixel picture enlarged.
+DRAWN_SIZES = (16, 22, 24, 32, 48)
+ENLARGED_SIZES = (64, 128, 256)
+PNG_CLEAR = len(PALETTE)  # the palette entry after the 16 colours
+
+
+def png_picture(size):
+    if size in DRAWN_SIZES:
+        return draw(size)
+    factor = size // 32
+    return [[index for index in row for _ in range(factor)] for row in draw(32) for _ in range(factor)]
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def png_file(size):
+    px = png_picture(size)
+    assert len(px) == size and all(len(row) == size for row in px)
+    header = struct.pack(">IIBBBBB", size, size, 8, 3, 0, 0, 0)  # 8-bit palette, no interlace
+    palette = b"".join(bytes(colour) for colour in PALETTE) + bytes(3)
+    alpha = bytes([255] * len(PALETTE) + [0])
+    rows = b"".join(b"\0" + bytes(PNG_CLEAR if index is CLEAR else index for index in row) for row in px)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"PLTE", palette)
+            + png_chunk(b"tRNS", alpha) + png_chunk(b"IDAT", zlib.compress(rows, 9)) + png_chunk(b"IEND", b""))
+
+
+def write(path, data):
+    with open(path, "wb") as f:
         f.write(data)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description="Draws the window icon and the desktop's PNG icons.")
+    parser.add_argument("--ico", default=os.path.join(root, "app", "peramiru.ico"),
+                        help="where the window icon goes (default: app/peramiru.ico)")
+    parser.add_argument("--png-dir", default=os.path.join(root, "packaging", "icons"),
+                        help="the folder of peramiru-SIZE.png (default: packaging/icons)")
+    args = parser.parse_args()
+    os.makedirs(os.path.dirname(os.path.abspath(args.ico)), exist_ok=True)
+    write(args.ico, icon_file())
+    os.makedirs(args.png_dir, exist_ok=True)
+    for size in DRAWN_SIZES + ENLARGED_SIZES:
+        write(os.path.join(args.png_dir, "peramiru-%d.png" % size), png_file(size))
 
 
 if __name__ == "__main__":

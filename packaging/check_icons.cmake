@@ -1,0 +1,33 @@
+# Draws the icons afresh with scripts/make-icon.py and compares them byte for
+# byte with the window icon and the desktop icons kept in the tree.
+file(REMOVE_RECURSE ${OUTPUT})
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --ico ${OUTPUT}/peramiru.ico --png-dir ${OUTPUT}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "make-icon.py failed: ${result}")
+endif()
+
+file(GLOB drawn RELATIVE ${OUTPUT} ${OUTPUT}/*.png)
+file(GLOB kept RELATIVE ${PNG_DIR} ${PNG_DIR}/*.png)
+list(SORT drawn)
+list(SORT kept)
+if(NOT drawn STREQUAL kept)
+  message(FATAL_ERROR "make-icon.py draws ${drawn}, but ${PNG_DIR} holds ${kept}")
+endif()
+
+set(pairs ${OUTPUT}/peramiru.ico ${ICO})
+foreach(name IN LISTS drawn)
+  list(APPEND pairs ${OUTPUT}/${name} ${PNG_DIR}/${name})
+endforeach()
+set(stale)
+while(pairs)
+  list(POP_FRONT pairs fresh shipped)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${fresh} ${shipped} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    list(APPEND stale ${shipped})
+  endif()
+endwhile()
+if(stale)
+  list(JOIN stale "\n  " stale)
+  message(FATAL_ERROR "These differ from a fresh run of make-icon.py (in ${OUTPUT}); run scripts/make-icon.py:\n  ${stale}")
+endif()
