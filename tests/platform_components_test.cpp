@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/current_folder.h"
+#include "platform/drive_map.h"
 #include "platform/error.h"
 #include "platform/file_streams.h"
 #include "platform/form.h"
@@ -128,6 +130,35 @@ TEST_F(DriveChooserTest, ChangeEventRunsBeforeTheSetterReturnsAndOnlyForAnotherL
   chooser.FillList();
   EXPECT_EQ(seen.size(), 5u);
   EXPECT_GT(chooser.Revision, revision);
+}
+
+TEST(DriveChooser, OpeningReadsTheDriveListAgainWithoutAnEvent) {
+  TempDir dir;
+  std::string table = dir / "mountinfo", saved = platform::MountTablePath;
+  auto mount = [&](const std::string &extra) {
+    std::ofstream(table) << "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n" << extra;
+  };
+  mount("");
+  platform::MountTablePath = table;
+  {
+    ScopedDrives defaults("");
+    ScopedHostDir cwd(dir.path());
+    TDriveComboBox chooser(nullptr);
+    int events = 0;
+    chooser.OnChange = [&](TObject *) { events++; };
+    ASSERT_EQ(chooser.Items.size(), 1u);
+    mount("30 21 8:17 / /media/usb rw - vfat /dev/sdb1 rw\n");
+    unsigned revision = chooser.Revision;
+    chooser.Refresh();
+    ASSERT_EQ(chooser.Items.size(), 2u);
+    EXPECT_EQ(chooser.Items[1].Letter, 'D');
+    EXPECT_EQ(chooser.Items[1].HostRoot, "/media/usb");
+    EXPECT_GT(chooser.Revision, revision);
+    EXPECT_EQ(chooser.Drive(), 'c');
+    EXPECT_EQ(events, 0);
+  }
+  platform::MountTablePath = saved;
+  platform::ReloadDrives();
 }
 
 TEST_F(DriveChooserTest, StartedOutsideEveryDriveStartsInTheFirstDrivesRoot) {
