@@ -1,7 +1,7 @@
 // Program start: the application object, the main window, the message loop.
 #include "app/main_form.h"
 #include "platform/error.h"
-#include "viewer/viewer_state.h"
+#include "state/viewer_state.h"
 
 int main() {
   try {

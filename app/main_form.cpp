@@ -1,9 +1,9 @@
 // Window construction and the handlers of the menu and the file list.
 #include "app/main_form.h"
-
-#include "readers/readers.h"
-#include "viewer/viewer_state.h"
-#include "viewer/views.h"
+#include "readers/code_table.h"
+#include "state/viewer_state.h"
+#include "views/one_line_listing.h"
+#include "views/single_file_view.h"
 
 TForm1::TForm1(TComponent *AOwner) : TForm(AOwner) {
   CreateFromDescription();

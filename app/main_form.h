@@ -1,5 +1,9 @@
 // The main window: navigation on the left, the text and picture panes on
 // the right, a menu bar with two commands.
+//
+// The names of the components and of the handlers are the form's own, as
+// its form description gives them (Memo1, KL1, yomikomi ...), and are kept
+// as they are: the description binds each event to its handler by them.
 #pragma once
 
 #include "platform/form.h"

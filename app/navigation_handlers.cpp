@@ -2,10 +2,10 @@
 #include "app/main_form.h"
 #include "platform/current_folder.h"
 #include "platform/file_search.h"
-#include "viewer/panes.h"
-#include "viewer/text_slices.h"
-#include "viewer/texts.h"
-#include "viewer/viewer_state.h"
+#include "state/panes.h"
+#include "state/text_slices.h"
+#include "state/texts.h"
+#include "state/viewer_state.h"
 
 // The folder tree follows the chooser, but only to a drive whose root holds
 // an entry; otherwise the chooser goes back to the last ready drive. The

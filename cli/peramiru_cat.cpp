@@ -22,7 +22,7 @@
 #include "platform/name_registry.h"
 #include "platform/sound.h"
 #include "platform/win_paths.h"
-#include "viewer/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace {
 

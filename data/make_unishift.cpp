@@ -13,14 +13,15 @@
 #include <cstring>
 #include <string>
 
+#include "readers/code_table.h"
+
 namespace {
 
 constexpr unsigned kFirstUnit = 0x0100;
 constexpr unsigned kLastUnit = 0xFFFF;
 constexpr unsigned kPrivateFirst = 0xE000, kPrivateLast = 0xF8FF;
 constexpr unsigned kSurrogateFirst = 0xD800, kSurrogateLast = 0xDFFF;
-constexpr int kLastSearchedRow = 7900;
-constexpr int kRecordBytes = 14;
+constexpr int kRecordBytes = kCodeTableRecordBytes;
 
 // The code page 932 bytes of one code unit, empty when iconv has none.
 std::string ToCp932(iconv_t cd, unsigned unit) {

@@ -5,7 +5,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/cp932.h"
 
@@ -68,7 +70,68 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// The code point of the one character a UTF-8 text holds, or -1 when it
+// holds another number of characters or U+FFFD.
+int32_t OnlyCodePoint(const std::string &utf8) {
+  auto *p = reinterpret_cast<const unsigned char *>(utf8.data()), *end = p + utf8.size();
+  size_t length = Utf8SequenceLength(p, end);
+  if (length == 0 || length != utf8.size()) return -1;
+  int32_t c = length == 1 ? p[0] : p[0] & (0x7F >> length);
+  for (size_t i = 1; i < length; i++) c = c << 6 | (p[i] & 0x3F);
+  return c == 0xFFFD ? -1 : c;
+}
+
+// What iconv makes of each byte and each pair of bytes, asked the first
+// time it is needed.
+class DecodingCache {
+ public:
+  DecodingCache() : pairs_(65536, kUnknown) {
+    for (int b = 0; b < 256; b++) single_[b] = Ask(std::string(1, static_cast<char>(b)));
+  }
+
+  // The character of one byte, or -1 when the byte starts no character.
+  int32_t Single(unsigned char b) const { return single_[b]; }
+
+  // The character of a pair, or -1.
+  int32_t Pair(unsigned char lead, unsigned char trail) {
+    int32_t &known = pairs_[lead << 8 | trail];
+    if (known == kUnknown) known = Ask(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    return known;
+  }
+
+ private:
+  static constexpr int32_t kUnknown = -2;
+  static int32_t Ask(const std::string &bytes) { return OnlyCodePoint(Cp932ToUtf8(bytes)); }
+
+  int32_t single_[256];
+  std::vector<int32_t> pairs_;
+};
+
 }  // namespace
+
+char16_t *Cp932ToUtf16(std::string_view cp932, char16_t *out) {
+  static DecodingCache cache;
+  const auto *p = reinterpret_cast<const unsigned char *>(cp932.data());
+  size_t n = cp932.size();
+  for (size_t i = 0; i < n;) {
+    int32_t c = cache.Single(p[i]);
+    if (c >= 0) {
+      i++;
+    } else if (i + 1 < n && (c = cache.Pair(p[i], p[i + 1])) >= 0) {
+      i += 2;
+    } else {
+      c = 0xFFFD;  // a byte that starts nothing, or a character cut short
+      i++;
+    }
+    if (c < 0x10000) {
+      *out++ = static_cast<char16_t>(c);
+    } else {
+      *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
 
 std::string Cp932ToUtf8(std::string_view cp932) {
   if (IsAscii(cp932)) return std::string(cp932);

@@ -15,6 +15,13 @@ namespace platform {
 // on with the next byte.
 std::string Cp932ToUtf8(std::string_view cp932);
 
+// Code page 932 to UTF-16, the same text as Cp932ToUtf8 gives, for the
+// screen: writes at `out`, which has room for two units a byte, and returns
+// the end of what it wrote. Fast enough for listings of many thousand
+// lines: each byte, and each pair of bytes, is asked of iconv the first
+// time it occurs and remembered.
+char16_t *Cp932ToUtf16(std::string_view cp932, char16_t *out);
+
 // Code page 932 to UTF-8 when every byte belongs to a valid character;
 // false (and `utf8` unspecified) otherwise.
 bool Cp932ToUtf8Exact(std::string_view cp932, std::string &utf8);

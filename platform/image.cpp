@@ -50,7 +50,7 @@ std::string Extension(const std::string &winPath) {
   if (dot == std::string::npos || dot < nameStart) return "";
   std::string ext = winPath.substr(dot + 1);
   for (char &c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = cp932::AsciiLower(c);
   return ext;
 }
 

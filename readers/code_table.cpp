@@ -1,19 +1,19 @@
 // The Unicode to Shift-JIS code table: loaded once from "unishift.csv",
 // looked up one 16-bit code unit at a time through texts of hex digits.
+#include "readers/code_table.h"
+
 #include <cstdio>
 
 #include "platform/file_streams.h"
-#include "readers/readers.h"
-#include "viewer/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace {
 
-constexpr char kCodeTableFile[] = "unishift.csv";
 constexpr int kFieldBytes = 4;          // one column: four hex digits
 constexpr int kSeparatorBytes = 1;      // the comma between the columns
 constexpr int kRecordTailBytes = 5;     // comma, the character itself, CR LF
-constexpr int kLastSearchedRow = 7900;  // rows past this one are never searched
 constexpr int kCodeUnits = 65536;
+static_assert(kFieldBytes + kSeparatorBytes + kFieldBytes + kRecordTailBytes == kCodeTableRecordBytes);
 constexpr short kNoRow = -1;
 
 // For each code unit, the lowest searched row whose Unicode text is that

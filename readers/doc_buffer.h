@@ -1,7 +1,7 @@
 // Reading DocBuffer at a raw offset: the one place that guards its end.
 #pragma once
 
-#include "viewer/viewer_state.h"
+#include "state/viewer_state.h"
 
 // The byte at `position` of DocBuffer; zero outside the buffer, as if the
 // buffer went on with zero bytes.

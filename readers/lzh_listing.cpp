@@ -7,16 +7,16 @@
 // "l" at 3, the name length (05) at 3 + 18, the name from 3 + 19.
 // The file is read in blocks; the scan runs over the file as one byte
 // sequence, bytes past its end read as zero.
+#include "readers/lzh_listing.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/file_streams.h"
-#include "readers/readers.h"
-#include "readers/texts.h"
-#include "viewer/panes.h"
-#include "viewer/texts.h"
-#include "viewer/viewer_state.h"
+#include "state/panes.h"
+#include "state/texts.h"
+#include "state/viewer_state.h"
 
 namespace {
 

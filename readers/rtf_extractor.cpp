@@ -1,15 +1,17 @@
 // The RTF extractor: one forward pass over DocBuffer from the first "\pl",
 // keeping escaped bytes, paragraph marks, line breaks and the plain text
 // that follows a blank.
+#include "readers/rtf_extractor.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "platform/cp932.h"
 #include "readers/doc_buffer.h"
-#include "readers/readers.h"
-#include "viewer/panes.h"
-#include "viewer/viewer_state.h"
+#include "state/panes.h"
+#include "state/viewer_state.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ constexpr int kRunEnd = kDocBufferBytes - 1;  // a text run may read up to the b
 constexpr int kOutputBytes = 4000;
 constexpr unsigned char kBackslash = 0x5C, kQuote = 0x27, kBlank = 0x20;
 constexpr unsigned char kOpenBrace = 0x7B, kCloseBrace = 0x7D;
-constexpr unsigned char kCR = 0x0D, kLF = 0x0A;
+using cp932::kCR, cp932::kLF;
 constexpr char kMarker[] = "\\pl";                 // 5c 70 6c
 constexpr char kParBeforeBlank[] = "\\par ";       // 5c 70 61 72 20
 constexpr char kParBeforeControl[] = "\\par\\";    // 5c 70 61 72 5c

@@ -1,13 +1,17 @@
 // The Word reader: DOC files of three kinds, told apart by their first two
 // bytes, shown from fixed offsets of the file.
+#include "readers/word_reader.h"
+
 #include <cstring>
 
+#include "platform/cp932.h"
 #include "platform/file_streams.h"
+#include "readers/code_table.h"
 #include "readers/doc_buffer.h"
-#include "readers/readers.h"
-#include "readers/texts.h"
-#include "viewer/panes.h"
-#include "viewer/viewer_state.h"
+#include "readers/rtf_extractor.h"
+#include "state/panes.h"
+#include "state/texts.h"
+#include "state/viewer_state.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr int kUnitBytes = 2;
 constexpr int kMostBytesPerUnit = 2;  // a CR becomes CR LF, a character two bytes
 constexpr int kPairsOutputBytes = (kCompoundHeadBytes + kCompoundTextBytes) / kUnitBytes * kMostBytesPerUnit;
 constexpr int kUnicodeOutputBytes = kCompoundTextBytes / kUnitBytes * kMostBytesPerUnit;
-constexpr unsigned char kCR = 0x0D, kLF = 0x0A;
+using cp932::kCR, cp932::kLF;
 constexpr unsigned char kLastControl = 0x1F, kFirstHigh = 0x80;
 
 // Reads up to `count` bytes to the start of DocBuffer; the part of the

@@ -7,17 +7,11 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include "platform/encoding.h"
 #include "platform/form.h"
-#include "platform/qt/views.h"
+#include "platform/qt/form_window.h"
 #include "platform/sound.h"
 
 namespace {
-
-QString Decode(const std::string &cp932) {
-  std::string utf8 = platform::Cp932ToUtf8(cp932);
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // Paints every window now, with what the models hold at this moment.
 void PaintNow() {
@@ -44,8 +38,8 @@ void TApplication::Initialize() {
     QApplication::installTranslator(&qtTexts);
 
   MessageBox = [this](const std::string &message) {
-    QString title = MainForm ? Decode(MainForm->Caption) : QStringLiteral("peramiru");
-    QMessageBox::critical(QApplication::activeWindow(), title, Decode(message));
+    QString title = MainForm ? platform::qt::Decode(MainForm->Caption) : QStringLiteral("peramiru");
+    QMessageBox::critical(QApplication::activeWindow(), title, platform::qt::Decode(message));
   };
   platform::BeforeBlocking = PaintNow;
 }

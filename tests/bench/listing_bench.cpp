@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/bench/ratio.h"
-#include "tests/test_support.h"
+#include "tests/support/headless_window.h"
 
 using namespace testing_support;
 

@@ -16,7 +16,7 @@
 #include "platform/encoding.h"
 #include "platform/form.h"
 #include "platform/memo.h"
-#include "platform/qt/views.h"
+#include "platform/qt/form_window.h"
 
 namespace {
 

@@ -9,11 +9,13 @@
 #include <random>
 #include <string>
 
-#include "readers/readers.h"
+#include "readers/code_table.h"
+#include "readers/word_reader.h"
+#include "readers/lzh_listing.h"
 #include "tests/bench/ratio.h"
-#include "tests/test_support.h"
-#include "viewer/panes.h"
-#include "viewer/viewer_state.h"
+#include "tests/support/headless_window.h"
+#include "state/panes.h"
+#include "state/viewer_state.h"
 
 using namespace testing_support;
 

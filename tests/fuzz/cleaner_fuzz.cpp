@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "viewer/views.h"
+#include "views/one_line_listing.h"
 
 namespace {
 constexpr char kName[] = "input.txt";

@@ -2,9 +2,9 @@
 // current directory, loaded as the window does at start, then looked up
 // for the code units a Word document could hold: the first ones the
 // input names, and a fixed few.
-#include "readers/readers.h"
+#include "readers/code_table.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "viewer/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/main_form.h"
 #include "platform/drive_map.h"
 #include "platform/sound.h"
-#include "viewer/viewer_state.h"
+#include "state/viewer_state.h"
 
 namespace fuzz_support {
 

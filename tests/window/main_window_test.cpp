@@ -18,8 +18,8 @@
 #include "app/window_texts.h"
 #include "platform/encoding.h"
 #include "platform/memo.h"
-#include "platform/qt/views.h"
-#include "tests/test_support.h"
+#include "platform/qt/form_window.h"
+#include "tests/support/headless_window.h"
 
 namespace {
 

@@ -1,0 +1,31 @@
+// The panes, sound and the file list as the views and readers see them,
+// over the main window's components.
+#include "app/main_form.h"
+#include "platform/sound.h"
+#include "state/panes.h"
+#include "state/viewer_state.h"
+
+void ClearTextPane() { Form1->Memo1->Clear(); }
+
+void AddToTextPane(const std::string &text) { Form1->Memo1->Add(text); }
+
+void ShowTextPane() {
+  Form1->Image1->Visible = false;
+  Form1->Memo1->Visible = true;
+}
+
+void ShowPicturePane() {
+  Form1->Memo1->Visible = false;
+  Form1->Image1->Visible = true;
+}
+
+void LoadPicture(const std::string &path) { Form1->Image1->LoadFromFile(path); }
+
+// Flags 0: play synchronously; the call returns when the sound has ended.
+void PlaySoundFile(const std::string &path) { sndPlaySoundA(path.c_str(), 0); }
+
+int FileListCount() { return Form1->FileListBox1->Count(); }
+
+std::string FileListRow(int row) { return Form1->FileListBox1->Items[row]; }
+
+bool FileListSelected(int row) { return Form1->FileListBox1->Selected(row); }

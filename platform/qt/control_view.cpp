@@ -1,0 +1,26 @@
+#include "platform/qt/control_view.h"
+
+#include "platform/encoding.h"
+#include "platform/form.h"
+
+namespace platform::qt {
+
+QString Decode(const std::string &cp932) {
+  QString text(static_cast<qsizetype>(2 * cp932.size()), Qt::Uninitialized);
+  auto *start = reinterpret_cast<char16_t *>(text.data());
+  text.truncate(static_cast<qsizetype>(Cp932ToUtf16(cp932, start) - start));
+  return text;
+}
+
+void Guard(const std::function<void()> &action) { Application->Dispatch(action); }
+
+void PlaceWidget(QWidget *widget, const TControl *control) {
+  widget->setObjectName(QString::fromStdString(control->Name));
+  widget->setGeometry(control->Left, control->Top, control->Width, control->Height);
+}
+
+void SyncVisible(QWidget *widget, const TControl *control) {
+  if (widget->isHidden() == control->Visible) widget->setVisible(control->Visible);
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,31 @@
+// The view of the text pane: a plain text box.
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include "platform/memo.h"
+#include "platform/qt/control_view.h"
+
+namespace platform::qt {
+
+// Lines of the pane from `first` on, each followed by a line break; a lone
+// CR or LF inside a line breaks it too.
+QString DecodeLines(const std::vector<std::string> &lines, size_t first);
+
+class TextView : public ControlView {
+ public:
+  TextView(TMemo *memo, QWidget *parent);
+  QWidget *Widget() const override { return edit_; }
+  // One edit for each change: the whole text after a clear, the new lines
+  // at the end after adding.
+  void Sync() override;
+
+ private:
+  TMemo *memo_;
+  QPlainTextEdit *edit_;
+  unsigned clearCount_ = 0;
+  size_t shown_ = 0;
+  bool filled_ = false;
+};
+
+}  // namespace platform::qt

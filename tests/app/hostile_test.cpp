@@ -1,0 +1,692 @@
+// Hostile folders and files, through the window's models headless and
+// through peramiru-cat: very many files, odd names, deep trees, folders that
+// cannot be entered, files that change under the viewer, huge sparse files,
+// special files, damaged pictures and sounds. Each ends in a clear line or
+// message, never in a crash, a hang or a write.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/current_folder.h"
+#include "platform/encoding.h"
+#include "platform/error.h"
+#include "platform/form.h"
+#include "platform/sound.h"
+#include "tests/support/cat_runner.h"
+#include "tests/support/headless_window.h"
+#include "state/texts.h"
+#include "state/viewer_state.h"
+
+using namespace testing_support;
+using robustness::HeadLineOf;
+using robustness::ListingLine;
+using robustness::PreviewOf;
+using robustness::RunCat;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = PERAMIRU_FIXTURES;
+const std::string kHostile = kFixtures + "/hostile";
+
+constexpr off_t kFourGiB = off_t{1} << 32;
+
+// Lines of a --raw output (CR LF after each).
+std::vector<std::string> RawLines(const std::string &out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = out.find("\r\n", start)) != std::string::npos; start = at + 2)
+    lines.push_back(out.substr(start, at - start));
+  EXPECT_EQ(start, out.size()) << "output does not end in CR LF";
+  return lines;
+}
+
+std::string SoundAnnouncementPath(const std::string &winPath) { return winPath + "\n\n\n"; }
+
+// The window's state around one hostile case: drive C over a fresh folder,
+// the window built in a folder of it.
+class HostileTest : public ::testing::Test {
+ protected:
+  void Open(const std::string &hostFolder = "") {
+    window.reset();
+    window = std::make_unique<HeadlessWindow>(hostFolder.empty() ? dir.path() : hostFolder);
+  }
+  TForm1 *form() const { return window->form(); }
+  const std::vector<std::string> &Lines() const { return window->Lines(); }
+  // Runs an event inside the application's guard; returns what it wrote to
+  // stderr (the message box of a headless program).
+  std::string Dispatch(const std::function<void()> &event) {
+    testing::internal::CaptureStderr();
+    Application->Dispatch(event);
+    return testing::internal::GetCapturedStderr();
+  }
+  std::string ClickRow(const std::string &name) {
+    const auto &items = form()->FileListBox1->Items;
+    EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << "no row " << name;
+    return Dispatch([&] { window->Click(name); });
+  }
+  std::string List() {
+    return Dispatch([&] { form()->KL1->Click(); });
+  }
+
+  TempDir dir;
+  ScopedDrives drives{"C=" + dir.path()};
+  std::unique_ptr<HeadlessWindow> window;
+};
+
+// --- a folder of 100,000 files ---
+
+constexpr int kManyFiles = 100000;
+
+std::string ManyName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%06d.txt", i);
+  return name;
+}
+
+// Made once for the suite: each file holds its own name.
+class HostileBigFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new TempDir;
+    for (int i = 0; i < kManyFiles; i++) {
+      std::string name = ManyName(i);
+      int fd = open((*folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      ASSERT_GE(fd, 0) << name;
+      ASSERT_EQ(write(fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
+      close(fd);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete folder;
+    folder = nullptr;
+  }
+  static std::string ExpectedLine(int i) {
+    return ListingLine(std::to_string(i) + " " + ManyName(i), HeadLineOf(ManyName(i)));
+  }
+  static TempDir *folder;
+};
+
+TempDir *HostileBigFolder::folder = nullptr;
+
+TEST_F(HostileBigFolder, MenuCommandListsEveryFile) {
+  ScopedDrives drives("C=" + folder->path());
+  HeadlessWindow window(folder->path());
+  ASSERT_EQ(window.form()->FileListBox1->Count(), kManyFiles);
+  Application->Dispatch([&] { window.form()->KL1->Click(); });
+  const auto &lines = window.Lines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kManyFiles) + 1);
+  EXPECT_EQ(lines[0], std::string("C:") + kFolderSuffix);
+  int wrong = 0;
+  for (int i = 0; i < kManyFiles; i++)
+    if (lines[i + 1] != ExpectedLine(i) && wrong++ < 5) ADD_FAILURE() << "line " << i + 1 << ": " << lines[i + 1];
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(HostileBigFolder, PeramiruCatListsEveryFile) {
+  auto r = RunCat({"--raw", "--lines", folder->path()}, folder->path(), folder->path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(r.SanitizerReport()) << r.err;
+  std::vector<std::string> lines = RawLines(r.out);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kManyFiles) + 1);
+  int wrong = 0;
+  for (int i = 0; i < kManyFiles; i++)
+    if (lines[i + 1] != ExpectedLine(i) && wrong++ < 5) ADD_FAILURE() << "line " << i + 1 << ": " << lines[i + 1];
+  EXPECT_EQ(wrong, 0);
+}
+
+// --- a tree 100 levels deep ---
+
+constexpr int kLevels = 100;
+
+std::string LevelName(int level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "level-%03d-folder", level);
+  return name;
+}
+
+class HostileDeepTree : public HostileTest {
+ protected:
+  void SetUp() override {
+    std::string relative;
+    for (int level = 1; level <= kLevels; level++) {
+      relative += (level > 1 ? "/" : "") + LevelName(level);
+      dir.Write(relative + "/here.txt", "at level " + std::to_string(level));
+    }
+    deepest = dir / relative;
+    for (int level = 1; level <= kLevels; level++) deepestWin += "\\" + LevelName(level);
+    deepestWin = "C:" + deepestWin;
+  }
+  std::string deepest, deepestWin;
+};
+
+TEST_F(HostileDeepTree, TreeWalksDownEveryLevel) {
+  Open();
+  TDirectoryListBox *tree = form()->DirectoryListBox1;
+  std::string expected = "C:";
+  for (int level = 1; level <= kLevels; level++) {
+    SCOPED_TRACE(level);
+    int row = -1;
+    for (int i = 0; i < static_cast<int>(tree->Rows.size()); i++)
+      if (!tree->Rows[i].Open && tree->Rows[i].Name == LevelName(level)) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Dispatch([&] { tree->UserOpen(row, true); }), "");
+    expected += "\\" + LevelName(level);
+    ASSERT_EQ(tree->Directory(), expected);
+    // The root, each level down to this one, and the next level's folder.
+    EXPECT_EQ(tree->Rows.size(), static_cast<size_t>(level + 1 + (level < kLevels ? 1 : 0)));
+    EXPECT_EQ(GetCurrentDir(), expected);
+  }
+  EXPECT_EQ(ClickRow("here.txt"), "");
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Lines()[0], deepestWin + "\\here.txt");
+  EXPECT_EQ(Lines()[2], PreviewOf("at level 100"));
+  EXPECT_EQ(List(), "");
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Lines()[0], deepestWin + kFolderSuffix);
+  EXPECT_EQ(Lines()[1], ListingLine("0 here.txt", HeadLineOf("at level 100")));
+}
+
+TEST_F(HostileDeepTree, PeramiruCatViewsAndListsTheDeepestFolder) {
+  auto r = RunCat({"--raw", deepest + "/here.txt"}, dir.path(), dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, deepestWin + "\\here.txt\r\n \r\n" + PreviewOf("at level 100") + "\r\n");
+  r = RunCat({"--raw", "--lines", deepest}, deepest, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, deepestWin + kFolderSuffix + "\r\n" + ListingLine("0 here.txt", HeadLineOf("at level 100")) + "\r\n");
+}
+
+// --- folders that cannot be entered ---
+
+struct UnenterableCase {
+  const char *name;
+  std::function<void(const std::string &hostFolder)> spoil;
+  bool evenForRoot;
+};
+
+const std::vector<UnenterableCase> &UnenterableCases() {
+  static const std::vector<UnenterableCase> cases = {
+      {"removed since it was listed", [](const std::string &f) { fs::remove_all(f); }, true},
+      {"now a file", [](const std::string &f) { fs::remove_all(f), std::ofstream(f) << "x"; }, true},
+      {"now a dangling link", [](const std::string &f) { fs::remove_all(f), fs::create_symlink("nowhere", f); }, true},
+      {"now a link loop", [](const std::string &f) { fs::remove_all(f), fs::create_symlink(fs::path(f).filename(), f); }, true},
+      {"without rights", [](const std::string &f) { chmod(f.c_str(), 0); }, false},
+  };
+  return cases;
+}
+
+TEST_F(HostileTest, FolderThatCannotBeEnteredIsShownAndTheProgramGoesOn) {
+  dir.Write("root.txt", "at the root");
+  for (const UnenterableCase &c : UnenterableCases()) {
+    SCOPED_TRACE(c.name);
+    if (!c.evenForRoot && geteuid() == 0) continue;
+    dir.Write("target/inside.txt", "inside");
+    Open();
+    TDirectoryListBox *tree = form()->DirectoryListBox1;
+    int row = -1;
+    for (int i = 0; i < static_cast<int>(tree->Rows.size()); i++)
+      if (tree->Rows[i].Name == "target") row = i;
+    ASSERT_GE(row, 0);
+    c.spoil(dir / "target");
+    EXPECT_THROW(tree->SetDirectory("C:\\target"), EPlatformError);
+    std::string messages = Dispatch([&] { tree->UserOpen(row, true); });
+    EXPECT_NE(messages.find("target"), std::string::npos) << messages;
+    EXPECT_EQ(tree->Directory(), "C:\\");
+    EXPECT_EQ(GetCurrentDir(), "C:\\");
+    // The program goes on.
+    EXPECT_EQ(ClickRow("root.txt"), "");
+    ASSERT_EQ(Lines().size(), 3u);
+    EXPECT_EQ(Lines()[2], PreviewOf("at the root"));
+    window.reset();
+    chmod((dir / "target").c_str(), 0755);
+    fs::remove_all(dir / "target");
+  }
+}
+
+TEST_F(HostileTest, PeramiruCatOnAFolderThatCannotBeEntered) {
+  for (const UnenterableCase &c : UnenterableCases()) {
+    SCOPED_TRACE(c.name);
+    if (!c.evenForRoot && geteuid() == 0) continue;
+    dir.Write("target/inside.txt", "inside");
+    c.spoil(dir / "target");
+    for (auto args : {std::vector<std::string>{"--lines", dir / "target"}, {dir / "target/inside.txt"}}) {
+      auto r = RunCat(args, dir.path(), dir.path());
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_FALSE(r.SanitizerReport()) << r.err;
+      EXPECT_NE(r.err.find("peramiru-cat: " + dir / "target"), std::string::npos) << r.err;
+    }
+    chmod((dir / "target").c_str(), 0755);
+    fs::remove_all(dir / "target");
+  }
+}
+
+// The folder the window shows is removed under it: the views and the tree
+// go on without a current folder to read.
+TEST_F(HostileTest, ShownFolderRemovedUnderTheWindow) {
+  dir.Write("gone/a.txt", "a");
+  dir.Write("stay.txt", "stay");
+  Open(dir / "gone");
+  ASSERT_EQ(form()->FileListBox1->Count(), 1);
+  fs::remove_all(dir / "gone");
+  ClickRow("a.txt");
+  EXPECT_NE(std::find(Lines().begin(), Lines().end(), std::string(kRefusal)), Lines().end());
+  List();
+  EXPECT_EQ(Lines().size(), 2u);
+  Dispatch([&] { form()->DirectoryListBox1->SetDirectory("C:\\"); });
+  EXPECT_EQ(form()->DirectoryListBox1->Directory(), "C:\\");
+  EXPECT_EQ(ClickRow("stay.txt"), "");
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Lines()[2], PreviewOf("stay"));
+}
+
+// --- files that change between listing and viewing ---
+
+void MakeFifo(const std::string &path) {
+  fs::remove_all(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+}
+
+struct ChangeCase {
+  const char *name;
+  std::function<void(const std::string &host)> change;
+};
+
+const std::vector<ChangeCase> &VanishingCases() {
+  static const std::vector<ChangeCase> cases = {
+      {"removed", [](const std::string &p) { fs::remove(p); }},
+      {"replaced by a FIFO", [](const std::string &p) { MakeFifo(p); }},
+      {"replaced by a folder", [](const std::string &p) { fs::remove(p), fs::create_directory(p); }},
+      {"replaced by a dangling link", [](const std::string &p) { fs::remove(p), fs::create_symlink("nowhere", p); }},
+  };
+  return cases;
+}
+
+TEST_F(HostileTest, FileThatVanishesBetweenListingAndViewing) {
+  const std::string good = ReadFile(kFixtures + "/views/pal1.bmp");
+  const std::vector<std::string> names = {"note.txt", "page.doc", "pack.lzh", "pic.bmp", "icon.ICO", "tone.wav", "x.SWP"};
+  for (const ChangeCase &c : VanishingCases()) {
+    SCOPED_TRACE(c.name);
+    dir.Write("shown.bmp", good);
+    for (const std::string &name : names) dir.Write(name, "\xD0\xCF" + std::string(3000, 'a'));
+    Open();
+    ASSERT_EQ(ClickRow("shown.bmp"), "");
+    const TPicture before = form()->Image1->Picture;
+    for (const std::string &name : names) c.change(dir / name);
+    for (const std::string &name : names) {
+      SCOPED_TRACE(name);
+      std::string messages = ClickRow(name);
+      std::string path = "C:\\" + name;
+      std::string ending = name.substr(name.size() - 3);
+      if (ending == "bmp" || ending == "ICO") {
+        EXPECT_NE(messages.find(name), std::string::npos) << messages;
+        EXPECT_TRUE(form()->Image1->Visible);
+        EXPECT_EQ(form()->Image1->Picture.Pixels, before.Pixels);
+        continue;
+      }
+      EXPECT_EQ(messages, "");
+      if (ending == "SWP") {
+        EXPECT_EQ(Lines(), std::vector<std::string>{kRefusal});
+      } else if (ending == "wav") {
+        EXPECT_EQ(Lines(), (std::vector<std::string>{SoundAnnouncementPath(path), "", kSoundNotice}));
+      } else {
+        EXPECT_EQ(Lines(), (std::vector<std::string>{path, kRefusal}));
+      }
+      EXPECT_EQ(CurrentFile, nullptr);
+    }
+    EXPECT_EQ(List(), "");
+    ASSERT_EQ(Lines().size(), names.size() + 2);
+    for (size_t row = 0; row < names.size() + 1; row++) {
+      const std::string &name = form()->FileListBox1->Items[row];
+      if (name == "shown.bmp") continue;
+      EXPECT_EQ(Lines()[row + 1], ListingLine(std::to_string(row) + " " + name, kRefusal)) << name;
+    }
+    window.reset();
+    for (const std::string &name : names) fs::remove_all(dir / name);
+  }
+}
+
+TEST_F(HostileTest, FileThatGrowsOrShrinksBetweenListingAndViewing) {
+  struct Case {
+    const char *name;
+    std::string before, after;
+    std::vector<std::string> lines;  // what viewing it then shows, after the path
+    std::string headLine;
+  };
+  const std::string big(1 << 20, 'g');
+  const std::vector<Case> cases = {
+      {"grows.txt", "short", big, {" ", std::string(1999, 'g') + ".*"}, std::string(199, 'g') + ".*"},
+      {"shrinks.txt", std::string(5000, 's'), "ab", {" ", PreviewOf("ab")}, HeadLineOf("ab")},
+      {"emptied.txt", std::string(5000, 's'), "", {" ", PreviewOf("")}, HeadLineOf("")},
+      {"grows.lzh", robustness::LzhMember("one.txt"),
+       robustness::LzhMember("one.txt") + std::string(10000, '\0') + robustness::LzhMember("two.txt"),
+       {"    one.txt", "    two.txt"}, ""},
+      {"shrinks.lzh", robustness::LzhMember("one.txt") + robustness::LzhMember("two.txt"), robustness::LzhMember("one.txt"),
+       {"    one.txt"}, ""},
+      {"emptied.lzh", robustness::LzhMember("one.txt"), "", {}, ""},
+  };
+  for (const Case &c : cases) dir.Write(c.name, c.before);
+  Open();
+  for (const Case &c : cases) dir.Write(c.name, c.after);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClickRow(c.name), "");
+    std::vector<std::string> lines = Lines();
+    bool archive = std::string(c.name).find(".lzh") != std::string::npos;
+    if (!archive) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0], std::string("C:\\") + c.name);
+      lines.erase(lines.begin());
+    } else {
+      // The listing's members, without the lines that carry no name.
+      std::vector<std::string> members;
+      for (const std::string &line : lines)
+        if (line.rfind("    ", 0) == 0) members.push_back(line);
+      lines = members;
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+  EXPECT_EQ(List(), "");
+  for (int row = 0; row < form()->FileListBox1->Count(); row++) {
+    const std::string &name = form()->FileListBox1->Items[row];
+    for (const Case &c : cases)
+      if (name == c.name && !c.headLine.empty()) {
+        EXPECT_EQ(Lines()[row + 1], ListingLine(std::to_string(row) + " " + name, c.headLine));
+      }
+  }
+}
+
+// The archive changes size over and over while it is being listed: every
+// listing holds only names the archive ever had, each line whole.
+TEST_F(HostileTest, ArchiveResizedWhileItIsListed) {
+  std::string archive;
+  for (int i = 0; i < 200; i++) archive += robustness::LzhMember("member" + std::to_string(i) + ".txt") + std::string(97, 'z');
+  dir.Write("moving.lzh", archive);
+  Open();
+  std::atomic<bool> stop = false;
+  std::thread resizer([&] {
+    for (off_t size = 0; !stop; size = (size + 4093) % static_cast<off_t>(archive.size())) {
+      if (truncate((dir / "moving.lzh").c_str(), size) != 0) break;
+      int fd = open((dir / "moving.lzh").c_str(), O_WRONLY);
+      if (fd < 0) break;
+      (void)!pwrite(fd, archive.data(), archive.size(), 0);
+      close(fd);
+    }
+  });
+  for (int run = 0; run < 200; run++) {
+    EXPECT_EQ(ClickRow("moving.lzh"), "");
+    for (const std::string &line : Lines()) {
+      if (line.rfind("    member", 0) != 0) continue;
+      // A header the resize cut may lose the end of its name, never more.
+      ASSERT_NE(archive.find(line.substr(4)), std::string::npos) << line;
+    }
+  }
+  stop = true;
+  resizer.join();
+}
+
+// --- a sparse file of more than 4 GiB ---
+
+class HostileHugeFile : public HostileTest {
+ protected:
+  // Writes bytes at offsets of a sparse file of the given size.
+  std::string Sparse(const std::string &name, off_t size, const std::vector<std::pair<off_t, std::string>> &parts) {
+    std::string path = dir / name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, size), 0);
+    for (const auto &[at, bytes] : parts) EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    return path;
+  }
+};
+
+TEST_F(HostileHugeFile, PreviewAndListingReadOnlyTheHead) {
+  Sparse("huge.txt", kFourGiB + 4096 + 7, {{0, "head of a huge file"}, {kFourGiB + 100, "tail"}});
+  Open();
+  EXPECT_EQ(ClickRow("huge.txt"), "");
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Lines()[2], PreviewOf("head of a huge file"));
+  EXPECT_EQ(List(), "");
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Lines()[1], ListingLine("0 huge.txt", HeadLineOf("head of a huge file")));
+
+  auto r = RunCat({"--raw", dir / "huge.txt"}, dir.path(), dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "C:\\huge.txt\r\n \r\n" + PreviewOf("head of a huge file") + "\r\n");
+  r = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(RawLines(r.out).back(), ListingLine("0 huge.txt", HeadLineOf("head of a huge file")));
+}
+
+// Past 4 GiB with the other endings: the readers take their fixed blocks
+// from the head, the picture loader refuses what it cannot decode.
+TEST_F(HostileHugeFile, EveryKindOfHugeFileEndsAtOnce) {
+  const off_t size = kFourGiB + 3;
+  Sparse("huge.doc", size, {{0, "\xD0\xCF\x11\xE0"}});
+  Sparse("huge.DOC", size, {{0, "\x94\xA6"}});
+  Sparse("rich.doc", size, {{0, "{\\rtf1\\plain text"}});
+  Sparse("huge.bmp", size, {{0, "BM"}});
+  Sparse("huge.ico", size, {{0, std::string("\0\0\1\0\1\0", 6)}});
+  Sparse("huge.wav", size, {{0, "RIFF\xff\xff\xff\xffWAVE"}});
+  Sparse("huge.swp", size, {});
+  Open();
+  for (const std::string name : {"huge.doc", "huge.DOC", "rich.doc", "huge.bmp", "huge.ico", "huge.wav", "huge.swp"}) {
+    SCOPED_TRACE(name);
+    std::string messages = ClickRow(name);
+    bool picture = name == "huge.bmp" || name == "huge.ico";
+    if (picture) {
+      EXPECT_NE(messages.find(name), std::string::npos) << messages;
+      EXPECT_TRUE(form()->Image1->Picture.Empty());
+    } else {
+      EXPECT_EQ(messages, "");
+      EXPECT_FALSE(Lines().empty());
+    }
+  }
+  EXPECT_EQ(List(), "");
+  EXPECT_EQ(Lines().size(), 8u);
+}
+
+// The listing reads the whole archive; members past 2 GiB and past 4 GiB
+// must be found where a 32-bit offset would wrap.
+TEST_F(HostileHugeFile, ArchiveListsMembersPastFourGiB) {
+  const off_t size = kFourGiB + 8192;
+  Sparse("huge.lzh", size,
+         {{0, robustness::LzhMember("first.txt")},
+          {(off_t{1} << 31) + 5, robustness::LzhMember("past-2GiB.txt")},
+          {kFourGiB + 11, robustness::LzhMember("past-4GiB.txt")}});
+  Open();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ClickRow("huge.lzh"), "");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::vector<std::string> members;
+  for (const std::string &line : Lines())
+    if (line.rfind("    ", 0) == 0) members.push_back(line);
+  EXPECT_EQ(members, (std::vector<std::string>{"    first.txt", "    past-2GiB.txt", "    past-4GiB.txt"}));
+  RecordProperty("listing_seconds", std::to_string(seconds));
+  std::printf("listing of a %lld-byte sparse archive: %.1f s\n", static_cast<long long>(size), seconds);
+}
+
+// --- FIFOs, sockets and devices ---
+
+TEST_F(HostileTest, SpecialFilesAreLeftOutAndRefusedByPeramiruCat) {
+  dir.Write("regular.txt", "regular");
+  ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = dir / "socket.txt";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(sock, 1), 0);
+  fs::create_symlink("/dev/null", dir / "null.txt");
+  fs::create_symlink("/dev/zero", dir / "zero.txt");
+  // A device node of its own where the system lets us make one.
+  bool ownDevice = mknod((dir / "device.txt").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+
+  Open();
+  EXPECT_EQ(form()->FileListBox1->Items, std::vector<std::string>{"regular.txt"});
+  EXPECT_EQ(List(), "");
+  EXPECT_EQ(Lines().size(), 2u);
+
+  struct Case {
+    const char *name;
+    const char *why;
+  };
+  std::vector<Case> cases = {{"fifo.txt", "FIFO"}, {"socket.txt", "socket"}, {"null.txt", "device"}, {"zero.txt", "device"}};
+  if (ownDevice) cases.push_back({"device.txt", "device"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = RunCat({dir / c.name}, dir.path(), dir.path());
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("peramiru-cat: " + dir / c.name), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+  }
+  auto r = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(RawLines(r.out).size(), 2u);
+  close(sock);
+}
+
+// --- damaged pictures ---
+
+std::vector<std::string> FixtureNames(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(kHostile + "/" + folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HostileTest, DamagedPicturesShowTheLoadersErrorAndKeepThePicture) {
+  dir.Write("good.bmp", ReadFile(kFixtures + "/views/pal1.bmp"));
+  std::vector<std::string> pictures;
+  for (const char *folder : {"bmp", "ico"})
+    for (const std::string &name : FixtureNames(folder)) {
+      dir.Write(name, ReadFile(kHostile + "/" + folder + "/" + name));
+      pictures.push_back(name);
+    }
+  Open();
+  std::string decodedBad;
+  for (const std::string &name : pictures) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ClickRow("good.bmp"), "");
+    const TPicture good = form()->Image1->Picture;
+    ASSERT_FALSE(good.Empty());
+    std::string messages = ClickRow(name);
+    const TPicture &now = form()->Image1->Picture;
+    EXPECT_TRUE(form()->Image1->Visible);
+    EXPECT_FALSE(form()->Memo1->Visible);
+    if (messages.empty()) {
+      // Decoded (the loader makes what it can of some damaged files): it
+      // is shown in full.
+      EXPECT_FALSE(now.Empty());
+      EXPECT_EQ(now.Pixels.size(), static_cast<size_t>(now.Width) * now.Height);
+    } else {
+      EXPECT_NE(messages.find(name), std::string::npos) << messages;
+      EXPECT_EQ(now.Width, good.Width);
+      EXPECT_EQ(now.Height, good.Height);
+      EXPECT_EQ(now.Pixels, good.Pixels);
+    }
+    // peramiru-cat agrees: exit 1 with the loader's message, or a picture.
+    auto r = RunCat({dir / name}, dir.path(), dir.path());
+    EXPECT_FALSE(r.SanitizerReport()) << r.err;
+    EXPECT_EQ(r.exitCode, messages.empty() ? 0 : 1) << r.err;
+    if (!messages.empty()) {
+      EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    }
+  }
+}
+
+// --- sounds ---
+
+// Sound goes through the real player, with an ALSA configuration that
+// names no device, so that nothing plays even where a sound card exists.
+class HostileSounds : public HostileTest {
+ protected:
+  void SetUp() override {
+    alsaConfig = dir.Write(".alsa.conf", "");
+    const char *old = std::getenv("ALSA_CONFIG_PATH");
+    hadOld = old != nullptr;
+    if (old) oldValue = old;
+    setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadOld)
+      setenv("ALSA_CONFIG_PATH", oldValue.c_str(), 1);
+    else
+      unsetenv("ALSA_CONFIG_PATH");
+  }
+  // A RIFF WAVE header for 16-bit mono PCM at 8 kHz whose lengths claim
+  // dataBytes, then that many bytes (sparse) of silence.
+  std::string HugeWav(const std::string &name, uint32_t dataBytes, off_t fileSize) {
+    std::string h = "RIFF";
+    auto put32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; i++) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](uint16_t v) { h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8); };
+    put32(dataBytes + 36);
+    h += "WAVEfmt ";
+    put32(16), put16(1), put16(1), put32(8000), put32(16000), put16(2), put16(16);
+    h += "data";
+    put32(dataBytes);
+    std::string path = dir.Write(name, h);
+    EXPECT_EQ(truncate(path.c_str(), fileSize), 0);
+    return path;
+  }
+  std::string alsaConfig, oldValue;
+  bool hadOld = false;
+};
+
+TEST_F(HostileSounds, AnnouncedAndTheProgramGoesOnAtOnce) {
+  std::vector<std::string> names = {"good.wav", "empty.wav", "huge.WAV", "longer.wav"};
+  dir.Write("good.wav", ReadFile(kFixtures + "/cli/pop.wav"));
+  dir.Write("empty.wav", "");
+  HugeWav("huge.WAV", 0xFFFFFFF0u, kFourGiB + 100);
+  HugeWav("longer.wav", 16000 * 3600, 16000 * 3600 + 44);  // an hour
+  for (const std::string &name : FixtureNames("wav")) {
+    dir.Write(name, ReadFile(kHostile + "/wav/" + name));
+    names.push_back(name);
+  }
+  Open();
+  platform::SoundOverride = nullptr;  // the real player
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    auto start = std::chrono::steady_clock::now();
+    std::string messages = ClickRow(name);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Only a guard against a hang: with no device the call returns at once.
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{SoundAnnouncementPath("C:\\" + name), "", kSoundNotice}));
+    EXPECT_TRUE(form()->Memo1->Visible);
+
+    auto r = RunCat({"--raw", dir / name}, dir.path(), dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "C:\\" + name + "\n\n\n\r\n\r\n" + kSoundNotice + "\r\n");
+  }
+  EXPECT_TRUE(window->SoundsPlayed.empty()) << "the player was not reached";
+  // The next event runs as usual.
+  EXPECT_EQ(List(), "");
+  EXPECT_EQ(Lines().size(), names.size() + 1);
+}
+
+}  // namespace

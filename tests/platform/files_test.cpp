@@ -1,0 +1,350 @@
+// The layer's services on files: folder listings, the first-match search,
+// opening files for reading, the program's data and the sound call.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/error.h"
+#include "platform/file_search.h"
+#include "platform/file_streams.h"
+#include "platform/folders.h"
+#include "platform/sound.h"
+#include "platform/win_paths.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::ScopedDrives;
+using testing_support::ScopedHostDir;
+using testing_support::TempDir;
+
+namespace {
+
+std::string ReadAll(TReadStream *file) {
+  std::string bytes;
+  char buffer[256];
+  size_t got;
+  while ((got = ReadStream(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+std::vector<std::string> Names(const std::vector<platform::FolderEntry> &entries) {
+  std::vector<std::string> names;
+  for (const auto &entry : entries) names.push_back(entry.Name);
+  return names;
+}
+
+// Binds a Unix socket at a host path; the descriptor stays open.
+int MakeSocket(const std::string &hostPath) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", hostPath.c_str());
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Runs OpenForReading on another thread. When it has not come back after a
+// long while it is blocked on the FIFO: a writer is opened to free it and
+// the test fails.
+TReadStream *OpenFifoGuarded(const std::string &winPath, const std::string &hostFifo) {
+  auto opening = std::async(std::launch::async, [&] { return OpenForReading(winPath); });
+  if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "OpenForReading blocked on a FIFO";
+    int writer = open(hostFifo.c_str(), O_WRONLY | O_NONBLOCK);
+    TReadStream *file = opening.get();
+    if (writer >= 0) close(writer);
+    return file;
+  }
+  return opening.get();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- listings
+
+TEST(FolderListing, EveryListedFileOpensAgain) {
+  TempDir temp;
+  temp.MakeDir("sub");
+  const std::vector<std::pair<std::string, std::string>> files = {
+      // "日本語.txt"
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "\x93\xfa\x96\x7b\x8c\xea.txt"},
+      {"a\xf0\x9f\x98\x80.txt", "a?.txt"},
+      {"b\xf0\x9f\x98\x81x.txt", "b?x.txt"},
+      {"c\xff\xfe.txt", "c??.txt"},
+      {"back\\slash.txt", "back?slash.txt"},
+      // "¥" converts to a backslash one way only
+      {"yen\xc2\xa5.txt", "yen?.txt"},
+  };
+  ScopedDrives drives("C=" + temp.path());
+  for (std::string folder : {"", "sub"}) {
+    for (const auto &file : files) temp.Write((folder.empty() ? "" : "sub/") + file.first, "content of " + file.first);
+    // The views cut a root "C:\" to "C:" and add "\" and the row's text.
+    std::string winFolder = folder.empty() ? "C:" : "C:\\sub";
+    auto entries = platform::ListFiles(folder.empty() ? "C:\\" : winFolder);
+    std::vector<std::string> expected;
+    for (const auto &file : files) expected.push_back(file.second);
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string &a, const std::string &b) { return platform::Cp932NameLess(a, b); });
+    EXPECT_EQ(Names(entries), expected) << winFolder;
+    for (const auto &[host, shown] : files) {
+      TReadStream *file = OpenForReading(winFolder + "\\" + shown);
+      ASSERT_NE(file, nullptr) << winFolder << " " << shown;
+      EXPECT_EQ(ReadAll(file), "content of " + host) << winFolder << " " << shown;
+      CloseStream(file);
+    }
+  }
+}
+
+TEST(FolderListing, FilesAndFoldersInNameOrder) {
+  TempDir temp;
+  for (const char *name : {"b.txt", "B.txt", "a.txt", "A.txt", "_x", ".hidden", "target"})
+    temp.Write(name, name);
+  temp.MakeDir("dir");
+  temp.MakeDir("Dir2");
+  temp.MakeDir(".git");
+  fs::create_symlink(temp / "target", temp / "link.txt");
+  fs::create_symlink(temp / "dir", temp / "linkdir");
+  fs::create_symlink(temp / "missing", temp / "dangling");
+  ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
+  int socketFd = MakeSocket(temp / "socket");
+  ASSERT_GE(socketFd, 0);
+
+  ScopedDrives drives("C=/");
+  std::string win = platform::HostToWinPath(temp.path());
+  EXPECT_EQ(Names(platform::ListFiles(win)),
+            (std::vector<std::string>{"A.txt", "a.txt", "B.txt", "b.txt", "link.txt", "target", "_x"}));
+  EXPECT_EQ(Names(platform::ListSubfolders(win)), (std::vector<std::string>{"dir", "Dir2", "linkdir"}));
+  auto files = platform::ListFiles(win);
+  EXPECT_EQ(files[0].HostPath, temp / "A.txt");
+
+  EXPECT_TRUE(platform::ListFiles(win + "\\nosuch").empty());
+  EXPECT_TRUE(platform::ListFiles("Q:\\").empty());
+  close(socketFd);
+}
+
+TEST(FolderListing, UnreadableFolderGivesNothing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads folders whatever their rights";
+  TempDir temp;
+  temp.Write("closed/a.txt", "a");
+  chmod((temp / "closed").c_str(), 0);
+  ScopedDrives drives("C=" + temp.path());
+  EXPECT_TRUE(platform::ListFiles("C:\\closed").empty());
+}
+
+// ------------------------------------------------------------------ search
+
+TEST(FirstMatchSearch, ResultCodes) {
+  TempDir temp;
+  temp.Write("ready/a.txt", "a");
+  temp.MakeDir("empty");
+  temp.MakeDir("onlyfolder/sub");
+  temp.Write("onlydot/.profile", "x");
+  temp.MakeDir("ready/sub");
+  ScopedDrives drives("C=" + temp / "ready" + ";D=" + temp / "empty" + ";E=" + temp / "missing" +
+                      ";F=" + temp / "onlyfolder" + ";G=" + temp / "onlydot");
+  struct Case {
+    const char *name;
+    std::string pattern;
+    int attr, result;
+  } cases[] = {
+      {"ready drive", "c:\\*.*", faAnyFile, 0},
+      {"ready drive, uppercase, *", "C:\\*", faAnyFile, 0},
+      {"empty root", "d:\\*.*", faAnyFile, 18},
+      {"missing root", "e:\\*.*", faAnyFile, 21},
+      {"unknown drive", "q:\\*.*", faAnyFile, 3},
+      {"missing folder on a ready drive", "c:\\nosuch\\*.*", faAnyFile, 3},
+      {"folder on a ready drive", "c:\\sub\\*.*", faAnyFile, 18},
+      {"only a folder, folders asked for", "f:\\*.*", faAnyFile, 0},
+      {"only a folder, files only", "f:\\*.*", faArchive, 18},
+      {"only a dot-file, hidden asked for", "g:\\*.*", faHidden, 0},
+      {"only a dot-file, hidden left out", "g:\\*.*", faArchive, 18},
+      {"named file present", "c:\\a.txt", faAnyFile, 0},
+      {"named file missing", "c:\\b.txt", faAnyFile, 2},
+  };
+  for (const Case &c : cases) {
+    TSearchRec rec;
+    EXPECT_EQ(FindFirst(c.pattern, c.attr, rec), c.result) << c.name;
+    FindClose(rec);
+    FindClose(rec);  // a second close does nothing
+  }
+
+  TSearchRec rec;
+  ASSERT_EQ(FindFirst("f:\\*.*", faAnyFile, rec), 0);
+  EXPECT_EQ(rec.Name, "sub");
+  EXPECT_EQ(rec.Attr & faDirectory, faDirectory);
+  FindClose(rec);
+  ASSERT_EQ(FindFirst("g:\\*.*", faAnyFile, rec), 0);
+  EXPECT_EQ(rec.Name, ".profile");
+  EXPECT_EQ(rec.Attr & (faHidden | faArchive), faHidden | faArchive);
+  FindClose(rec);
+}
+
+// --------------------------------------------------------- opening to read
+
+TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
+  TempDir temp;
+  temp.Write("plain.txt", "plain");
+  temp.MakeDir("folder");
+  ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(temp / "plain.txt", temp / "link");
+  ScopedDrives drives("C=/");
+  std::string win = platform::HostToWinPath(temp.path());
+
+  TReadStream *fifo = OpenFifoGuarded(win + "\\fifo", temp / "fifo");
+  EXPECT_EQ(fifo, nullptr) << "a FIFO opened";
+  if (fifo) CloseStream(fifo);
+
+  struct Case {
+    const char *name;
+    std::string winPath;
+    bool opens;
+  } cases[] = {
+      {"regular file", win + "\\plain.txt", true},
+      {"link to a regular file", win + "\\link", true},
+      {"folder", win + "\\folder", false},
+      {"missing file", win + "\\missing.txt", false},
+      {"device", "C:\\dev\\null", false},
+      {"unknown drive", "Q:\\plain.txt", false},
+  };
+  for (const Case &c : cases) {
+    TReadStream *file = OpenForReading(c.winPath);
+    EXPECT_EQ(file != nullptr, c.opens) << c.name;
+    if (file) {
+      EXPECT_EQ(ReadAll(file), "plain") << c.name;
+      CloseStream(file);
+    }
+  }
+}
+
+TEST(OpenForReading, UnreadableFileIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their rights";
+  TempDir temp;
+  std::string host = temp.Write("closed.txt", "secret");
+  chmod(host.c_str(), 0);
+  ScopedDrives drives("C=" + temp.path());
+  EXPECT_EQ(OpenForReading("C:\\closed.txt"), nullptr);
+}
+
+TEST(OpenProgramData, CurrentFolderFirstThenBesideTheProgram) {
+  TempDir temp;
+  temp.Write("own.csv", "from here");
+  temp.Write("unishift.csv", "local table");
+  ScopedHostDir hostDir(temp.path());
+  ScopedDrives drives("C=/");
+
+  TReadStream *file = platform::OpenProgramData("own.csv");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(file), "from here");
+  CloseStream(file);
+  file = platform::OpenProgramData("unishift.csv");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(file), "local table");
+  CloseStream(file);
+
+  // Elsewhere the build tree's data folder has the table.
+  fs::remove(temp / "unishift.csv");
+  file = platform::OpenProgramData("unishift.csv");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(file), testing_support::ReadFile(PERAMIRU_BINARY_DIR "/data/unishift.csv"));
+  CloseStream(file);
+  EXPECT_EQ(platform::OpenProgramData("no-such-data.csv"), nullptr);
+}
+
+// ------------------------------------------------------------------- sound
+
+TEST(Sound, OverrideGetsTheHostPath) {
+  TempDir temp;
+  temp.Write("a.wav", "RIFF");
+  ScopedDrives drives("C=" + temp.path());
+  std::vector<std::string> played;
+  int blocked = 0;
+  platform::SoundOverride = [&](const std::string &host) { played.push_back(host); };
+  platform::BeforeBlocking = [&] { blocked++; };
+  EXPECT_EQ(sndPlaySoundA("c:\\a.wav", 0), 1);
+  platform::SoundOverride = nullptr;
+  EXPECT_EQ(played, std::vector<std::string>{temp / "a.wav"});
+  EXPECT_EQ(blocked, 0);
+
+  // Without the override, what does not decode returns at once, with no
+  // sound; the window is told before anything could block.
+  temp.Write("text.wav", "this is not a sound file");
+  ASSERT_EQ(mkfifo((temp / "fifo.wav").c_str(), 0600), 0);
+  for (const char *name : {"c:\\text.wav", "c:\\fifo.wav", "c:\\missing.wav"}) {
+    auto playing = std::async(std::launch::async, [&] { return sndPlaySoundA(name, 0); });
+    if (playing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << name << " blocked";
+      int writer = open((temp / "fifo.wav").c_str(), O_WRONLY | O_NONBLOCK);
+      playing.get();
+      if (writer >= 0) close(writer);
+      continue;
+    }
+    EXPECT_EQ(playing.get(), 0) << name;
+  }
+  EXPECT_EQ(blocked, 3);
+  platform::BeforeBlocking = nullptr;
+}
+
+// Writes a second of a quiet tone in one WAV encoding.
+bool WriteWav(const std::string &hostPath, int subtype, int channels, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | subtype;
+  SNDFILE *sound = sf_open(hostPath.c_str(), SFM_WRITE, &info);
+  if (!sound) return false;
+  std::vector<float> frames(static_cast<size_t>(rate * channels));
+  for (size_t i = 0; i < frames.size(); i++) frames[i] = (i % 100 < 50) ? 0.1f : -0.1f;
+  sf_writef_float(sound, frames.data(), rate);
+  sf_close(sound);
+  return true;
+}
+
+TEST(Sound, PlaysEachEncodingToTheEnd) {
+  // ALSA's default device made a null sink that takes everything at once.
+  TempDir temp;
+  std::string config = temp.Write("null.conf", "pcm.default { type null }\n");
+  std::string previous;
+  const char *old = std::getenv("ALSA_CONFIG_PATH");
+  if (old) previous = old;
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  ScopedDrives drives("C=" + temp.path());
+
+  struct Case {
+    const char *name;
+    int subtype, channels, rate;
+  } cases[] = {
+      {"16-bit stereo", SF_FORMAT_PCM_16, 2, 44100},
+      {"8-bit mono", SF_FORMAT_PCM_U8, 1, 8000},
+      {"24-bit", SF_FORMAT_PCM_24, 2, 48000},
+      {"32-bit float", SF_FORMAT_FLOAT, 1, 22050},
+      {"IMA ADPCM", SF_FORMAT_IMA_ADPCM, 1, 11025},
+      {"mu-law", SF_FORMAT_ULAW, 1, 8000},
+  };
+  for (const Case &c : cases) {
+    std::string name = std::string(c.name) + ".wav";
+    ASSERT_TRUE(WriteWav(temp / name, c.subtype, c.channels, c.rate)) << c.name;
+    EXPECT_EQ(sndPlaySoundA(("C:\\" + name).c_str(), 0), 1) << c.name;
+  }
+
+  if (old)
+    setenv("ALSA_CONFIG_PATH", previous.c_str(), 1);
+  else
+    unsetenv("ALSA_CONFIG_PATH");
+}

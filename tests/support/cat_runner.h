@@ -1,0 +1,133 @@
+// What the suites that run peramiru-cat share: the program run in a child
+// process (optionally under another program such as strace), a guard against
+// hangs, and builders of files the robustness suites need.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+extern char **environ;
+
+namespace robustness {
+
+inline const std::string kCatProgram = PERAMIRU_BINARY_DIR "/cli/peramiru-cat";
+
+// A child that has not ended after this long is taken as hung, killed, and
+// the case fails. Generous: it only tells a hang from a slow machine.
+constexpr int kHangSeconds = 60;
+
+struct CatResult {
+  int exitCode = -1;  // -1: killed or ended by a signal
+  bool hung = false;
+  std::string out, err;
+  double seconds = 0;
+  // Whether a sanitizer wrote a report (its exit code alone looks like a
+  // failure of the program's own).
+  bool SanitizerReport() const {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
+  }
+};
+
+// Runs `prefix...` peramiru-cat `args...` in the host folder cwd with drive C
+// over driveRoot; stdin is /dev/null, stdout and stderr are files of a
+// folder of their own. extraEnv entries ("NAME=value") replace the
+// environment's.
+inline CatResult RunCat(const std::vector<std::string> &args, const std::string &cwd, const std::string &driveRoot,
+                        const std::vector<std::string> &prefix = {},
+                        const std::vector<std::string> &extraEnv = {}) {
+  testing_support::TempDir capture;
+  std::string outPath = capture / "out", errPath = capture / "err";
+
+  std::vector<std::string> envText = extraEnv;
+  envText.push_back("PERAMIRU_DRIVES=C=" + driveRoot);
+  for (char **e = environ; *e; e++) {
+    bool replaced = false;
+    for (const std::string &mine : envText) {
+      size_t eq = mine.find('=');
+      if (std::strncmp(*e, mine.c_str(), eq + 1) == 0) replaced = true;
+    }
+    if (!replaced) envText.push_back(*e);
+  }
+  std::vector<std::string> argText = prefix;
+  argText.push_back(kCatProgram);
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char *> envp, argv;
+  for (auto &e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (auto &a : argText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  CatResult result;
+  if (pid < 0) return result;
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kHangSeconds)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.hung = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!result.hung && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.out = testing_support::ReadFile(outPath);
+  result.err = testing_support::ReadFile(errPath);
+  return result;
+}
+
+// A member header of level 0 for the LZH listing: "-lh5-" with the "l" at
+// 3, the name length at 21 and the name from 22, then the packed bytes.
+inline std::string LzhMember(const std::string &name, const std::string &packed = "\x12\x34\x56") {
+  std::string header;
+  header += static_cast<char>(22 + name.size());  // header size after its first two bytes
+  header += '\0';                                      // checksum, not looked at
+  header += "-lh5-";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) header += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put32(static_cast<uint32_t>(packed.size()));
+  put32(1000);
+  put32(0x5a2b3c4d);  // time
+  header += '\x20';   // attribute
+  header += '\0';     // level 0
+  header += static_cast<char>(name.size());
+  header += name;
+  header.append(2, '\0');  // CRC, not looked at
+  return header + packed;
+}
+
+// The preview's third line for a file that starts with `head` (printable
+// bytes only) and is shorter than 2000 bytes.
+inline std::string PreviewOf(const std::string &head) { return head + std::string(2000 - head.size(), '.') + "*"; }
+// The head line of such a file: 201 bytes.
+inline std::string HeadLineOf(const std::string &head) { return head + std::string(200 - head.size(), '.') + "*"; }
+// A listing line: the label padded to 25 bytes (when shorter), the head line.
+inline std::string ListingLine(const std::string &label, const std::string &headLine) {
+  return (label.size() >= 25 ? label : label + std::string(25 - label.size(), ' ')) + headLine;
+}
+
+}  // namespace robustness

@@ -1,0 +1,33 @@
+#include "tests/support/headless_window.h"
+
+#include "platform/sound.h"
+#include "state/viewer_state.h"
+
+namespace testing_support {
+
+HeadlessWindow::HeadlessWindow(const std::string &hostFolder) : dir_(hostFolder) {
+  ResetViewerState();
+  platform::SoundOverride = [this](const std::string &hostPath) { SoundsPlayed.push_back(hostPath); };
+  form_ = std::make_unique<TForm1>(nullptr);
+  Form1 = form_.get();
+}
+
+HeadlessWindow::~HeadlessWindow() {
+  platform::SoundOverride = nullptr;
+  Form1 = nullptr;
+}
+
+bool HeadlessWindow::Click(const std::string &name) {
+  auto &items = form_->FileListBox1->Items;
+  for (int row = 0; row < static_cast<int>(items.size()); row++) {
+    if (items[row] == name) {
+      form_->FileListBox1->UserSelect(row);
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::vector<std::string> &HeadlessWindow::Lines() const { return form_->Memo1->Lines; }
+
+}  // namespace testing_support

@@ -1,0 +1,55 @@
+// Helpers the suites share: temporary folder trees, a drive map over them,
+// the working directory, and the viewer state as at process start.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+
+  const std::string &path() const { return path_; }
+  // Host path of a relative name inside the folder.
+  std::string operator/(const std::string &relative) const { return path_ + "/" + relative; }
+  // Writes a file (creating its folders) and returns its host path.
+  std::string Write(const std::string &relative, const std::string &bytes) const;
+  std::string MakeDir(const std::string &relative) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string &hostPath);
+
+// Sets PERAMIRU_DRIVES for the scope and reloads the drive map; restores
+// the previous map at the end.
+class ScopedDrives {
+ public:
+  explicit ScopedDrives(const std::string &setting);
+  ~ScopedDrives();
+
+ private:
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Changes the host's working directory for the scope.
+class ScopedHostDir {
+ public:
+  explicit ScopedHostDir(const std::string &hostPath);
+  ~ScopedHostDir();
+
+ private:
+  std::string previous_;
+};
+
+// Resets every variable of the viewer state to its value at process start.
+void ResetViewerState();
+
+}  // namespace testing_support
