@@ -14,10 +14,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: run-fuzzers.sh BUILD [SECONDS]}
 seconds=${2:-60}
 mkdir -p "$build" && build=$(cd "$build" && pwd)
-corpus=$root/../shared/corpus
+corpus=${PERAMIRU_CORPUS_DIR:-$root/../shared/corpus}
 fixtures=$root/tests/fixtures
 work=$build/fuzz-run
 jobs=${FUZZ_JOBS:-$(nproc)}
+
+# Every file and folder named here must be there: a run that went on
+# without its suppressions or seeds would not be the run it says it is.
+for needed in "$root/tests/lsan.supp" "$fixtures"; do
+  [ -e "$needed" ] || { echo "run-fuzzers: $needed is missing" >&2; exit 1; }
+done
+[ -d "$corpus" ] || echo "run-fuzzers: no corpus at $corpus; seeding from the fixtures alone" >&2
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPERAMIRU_FUZZ=ON \
   -DPERAMIRU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
@@ -82,10 +89,10 @@ setup_seeds() {
   shopt -u nullglob globstar
 }
 
-# Leaks are looked for; only those of Qt's own libraries (kept until the
-# process ends) are suppressed, by tests/fuzz/lsan.supp.
-lsan_options=print_suppressions=0
-[ -f "$root/tests/fuzz/lsan.supp" ] && lsan_options=suppressions=$root/tests/fuzz/lsan.supp:$lsan_options
+# Leaks are looked for; only those of Qt's and fontconfig's own libraries
+# (kept until the process ends) are suppressed, by the suites' own list.
+suppressions=$root/tests/lsan.supp
+lsan_options=suppressions=$suppressions:print_suppressions=0
 
 run_target() {
   local area=$1 bin=$build/fuzz/${1}_fuzz
