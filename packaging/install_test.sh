@@ -81,8 +81,14 @@ files)
   for size in $icon_sizes; do
     [ -f "$usr/share/icons/hicolor/${size}x$size/apps/peramiru.png" ] || fail "the $size pixel icon is missing"
   done
+  # The modules that show pictures and play sounds, in the program's own
+  # folder of the library tree.
+  for module in libperamiru-picture.so libperamiru-sound.so; do
+    ls "$usr"/lib*/peramiru/$module >/dev/null 2>&1 || ls "$usr"/lib/*/peramiru/$module >/dev/null 2>&1 ||
+      fail "the module $module is missing"
+  done
   # Nothing stray: only those folders under the prefix.
-  extra=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/peramiru(-cat)?|share/(peramiru|applications|metainfo|man/man1|icons/hicolor)/.*)$')
+  extra=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/peramiru(-cat)?|lib(/[^/]+)?/peramiru/libperamiru-(picture|sound)\.so|share/(peramiru|applications|metainfo|man/man1|icons/hicolor)/.*)$')
   [ -z "$extra" ] || fail "unexpected files installed: $extra"
   cmp -s "$usr/share/peramiru/unishift.csv" "$build/data/unishift.csv" || fail "the installed unishift.csv differs"
   ;;

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <map>
 
 #include "platform/cp932.h"
 #include "platform/drive_map.h"
 #include "platform/error.h"
+#include "platform/warning.h"
 #include "platform/win_paths.h"
 
 namespace {
@@ -71,10 +71,8 @@ std::string FolderOfWorkingDir() {
   if (!folder.empty() || platform::DriveList().empty()) return folder;
   const platform::DriveInfo &first = platform::DriveList().front();
   folder = std::string{first.Letter, ':', cp932::kSeparator};
-  std::fprintf(stderr, "%s: %s lies on no drive; starting in %s\n", program_invocation_short_name,
-               host.empty() ? "the working directory" : host.c_str(), folder.c_str());
-  if (chdir(first.HostRoot.c_str()) != 0)
-    std::fprintf(stderr, "%s: cannot enter %s\n", program_invocation_short_name, first.HostRoot.c_str());
+  platform::Warn((host.empty() ? "the working directory" : host) + " lies on no drive; starting in " + folder);
+  if (chdir(first.HostRoot.c_str()) != 0) platform::Warn("cannot enter " + first.HostRoot);
   return folder;
 }
 

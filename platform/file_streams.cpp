@@ -10,13 +10,13 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "platform/drive_map.h"
 #include "platform/name_registry.h"
+#include "platform/program_folder.h"
 #include "platform/win_paths.h"
 
 struct TReadStream {
@@ -104,15 +104,6 @@ size_t ReadFile(TReadStream *stream, char *out, size_t count) {
     if (n > 0) got += static_cast<size_t>(n);
   }
   return got;
-}
-
-std::string ProgramFolder() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0) return std::string();
-  std::string exe(buffer.data(), static_cast<size_t>(length));
-  size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string() : exe.substr(0, slash ? slash : 1);
 }
 
 }  // namespace

@@ -1,74 +1,17 @@
-// The sound call: the decoder's runs of samples written to ALSA's default
-// device.
+// The sound call: the sound module plays the file the layer opened.
 #include "platform/sound.h"
 
-#include <alsa/asoundlib.h>
+#include <unistd.h>
 
-#include "platform/sound_decoder.h"
+#include "platform/file_streams.h"
+#include "platform/module_loader.h"
+#include "platform/modules/sound_module.h"
 #include "platform/win_paths.h"
 
 namespace platform {
 std::function<void(const std::string &hostPath)> SoundOverride;
 std::function<void()> BeforeBlocking;
 }  // namespace platform
-
-namespace {
-
-void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
-
-// The default sound device, opened for one format.
-class SoundDevice {
- public:
-  ~SoundDevice() {
-    if (!pcm_) return;
-    snd_pcm_drain(pcm_);
-    snd_pcm_close(pcm_);
-  }
-
-  // False when no device takes the format.
-  bool Open(const platform::SoundFormat &format) {
-    snd_lib_error_set_handler(IgnoreAlsaError);
-    // Opened without waiting for a busy device, then writes block as usual.
-    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-      pcm_ = nullptr;
-      return false;
-    }
-    if (snd_pcm_nonblock(pcm_, 0) < 0 ||
-        snd_pcm_set_params(pcm_, format.Float ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_S16_LE,
-                           SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(format.Channels),
-                           static_cast<unsigned>(format.SampleRate), 1, 500000) < 0) {
-      snd_pcm_close(pcm_);
-      pcm_ = nullptr;
-      return false;
-    }
-    frameBytes_ = static_cast<size_t>(format.Channels) * (format.Float ? sizeof(float) : sizeof(short));
-    return true;
-  }
-
-  bool IsOpen() const { return pcm_ != nullptr; }
-
-  // Plays frames, blocking until the device has taken them; false when the
-  // device fails for good.
-  bool Write(const void *samples, long frames) {
-    const char *data = static_cast<const char *>(samples);
-    while (frames > 0) {
-      snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, static_cast<snd_pcm_uframes_t>(frames));
-      if (written < 0) {
-        if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return false;
-        continue;
-      }
-      frames -= written;
-      data += static_cast<size_t>(written) * frameBytes_;
-    }
-    return true;
-  }
-
- private:
-  snd_pcm_t *pcm_ = nullptr;
-  size_t frameBytes_ = 0;
-};
-
-}  // namespace
 
 int sndPlaySoundA(const char *winPath, unsigned) {
   std::string host = platform::WinToHostPath(winPath ? winPath : "");
@@ -77,9 +20,13 @@ int sndPlaySoundA(const char *winPath, unsigned) {
     return 1;
   }
   if (platform::BeforeBlocking) platform::BeforeBlocking();
-  SoundDevice device;
-  bool decoded = platform::DecodeSound(
-      host, [&](const platform::SoundFormat &format) { return device.Open(format); },
-      [&](const void *samples, long frames) { return device.Write(samples, frames); });
-  return decoded && device.IsOpen() ? 1 : 0;
+  auto play = reinterpret_cast<PlaySoundFunction>(platform::ModuleSymbol(kSoundModule, kPlaySoundSymbol));
+  int fd = platform::OpenRegularHostFile(host);
+  if (!play || fd < 0) {
+    if (fd >= 0) close(fd);
+    return 0;
+  }
+  int played = play(fd);
+  close(fd);
+  return played;
 }

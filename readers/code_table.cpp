@@ -2,9 +2,9 @@
 // looked up one 16-bit code unit at a time through texts of hex digits.
 #include "readers/code_table.h"
 
-#include <cstdio>
 
 #include "platform/file_streams.h"
+#include "platform/warning.h"
 #include "state/viewer_state.h"
 
 namespace {
@@ -31,7 +31,7 @@ int UppercaseDigitValue(char c) {
 
 // The code unit a Unicode text names exactly, or -1 when it is not four
 // uppercase hex digits (such a row never matches).
-int UnitOfText(const std::string &text) {
+int UnitOfText(std::string_view text) {
   if (text.size() != kFieldBytes) return -1;
   int unit = 0;
   for (char c : text) {
@@ -109,7 +109,7 @@ unsigned char ByteOfHexCode(size_t first) {
 void LoadCodeTable() {
   CurrentFile = platform::OpenProgramData(kCodeTableFile);
   if (!CurrentFile) {
-    std::fprintf(stderr, "peramiru: %s not found; Word text is shown without the code table\n", kCodeTableFile);
+    platform::Warn(std::string(kCodeTableFile) + " not found; Word text is shown without the code table");
     BuildIndex();
     return;
   }

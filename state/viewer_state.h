@@ -9,11 +9,38 @@
 // there too.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/file_streams.h"
 
 class TForm1;
+
+// A text of at most four bytes, held in place: the rows of the code table.
+// Its empty value is all zero bytes, so the table's 16,000 texts are ready
+// at start without any work (a program that never fills them never touches
+// their memory). A longer text assigned to it keeps its first four bytes.
+class ShortText {
+ public:
+  static constexpr size_t kCapacity = 4;
+  constexpr ShortText() : bytes_{}, size_(0) {}
+  ShortText &operator=(std::string_view text) {
+    size_ = static_cast<unsigned char>(text.size() < kCapacity ? text.size() : kCapacity);
+    std::memcpy(bytes_, text.data(), size_);
+    return *this;
+  }
+  operator std::string_view() const { return {bytes_, size_}; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  friend bool operator==(const ShortText &a, std::string_view b) { return std::string_view(a) == b; }
+
+ private:
+  char bytes_[kCapacity];
+  unsigned char size_;
+};
 
 constexpr int kCodeTableRows = 8000;
 constexpr int kDocBufferBytes = 4000;
@@ -23,8 +50,8 @@ extern std::string FilePath;                   // folder, "\", file name
 extern std::string WorkText;                   // an ending under test, then the text for the pane
 extern std::string FolderPath;                 // the folder being worked on
 extern std::string LastDrive;                  // one letter: the last drive known ready
-extern std::string UnicodeCodes[kCodeTableRows];  // code table, first column
-extern std::string SjisCodes[kCodeTableRows];     // code table, second column
+extern ShortText UnicodeCodes[kCodeTableRows];  // code table, first column
+extern ShortText SjisCodes[kCodeTableRows];     // code table, second column
 extern std::string HexDigit;                   // one hexadecimal digit
 extern std::string HexCode;                    // four hexadecimal digits
 extern int DriveProbe;                         // 0 when the drive probe found an entry

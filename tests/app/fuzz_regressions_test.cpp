@@ -2,13 +2,15 @@
 // run once more through the routine its fuzzer drives, chosen by the
 // file's ending: each must end cleanly, with the view's lines in the pane.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "platform/error.h"
 #include "platform/image.h"
-#include "platform/sound_decoder.h"
+#include "platform/file_streams.h"
+#include "platform/modules/sound_decoder.h"
 #include "readers/code_table.h"
 #include "tests/support/headless_window.h"
 #include "state/viewer_state.h"
@@ -91,8 +93,10 @@ void DecodeSoundFile(const Found &input) {
   std::string path = dir.Write("input.wav", input.bytes);
   int channels = 0;
   long frames = 0;
+  int fd = platform::OpenRegularHostFile(path);
+  ASSERT_GE(fd, 0);
   platform::DecodeSound(
-      path,
+      fd,
       [&](const platform::SoundFormat &format) {
         channels = format.Channels;
         return true;
@@ -106,6 +110,7 @@ void DecodeSoundFile(const Found &input) {
   if (frames > 0) {
     EXPECT_GT(channels, 0);
   }
+  close(fd);
 }
 
 TEST(FuzzRegressions, EveryFoundInputEndsCleanly) {

@@ -44,7 +44,7 @@ void FillUnitsFromTable() {
   int rows = 0;
   while (rows < kCodeTableRows && !UnicodeCodes[rows].empty()) rows++;
   for (int i = 0; i < kUnits; i++) {
-    unsigned unit = std::stoul(UnicodeCodes[static_cast<long>(i) * (rows - 1) / (kUnits - 1)], nullptr, 16);
+    unsigned unit = std::stoul(std::string(UnicodeCodes[static_cast<long>(i) * (rows - 1) / (kUnits - 1)]), nullptr, 16);
     DocBuffer[2 * i] = unit & 0xFF;
     DocBuffer[2 * i + 1] = unit >> 8;
   }

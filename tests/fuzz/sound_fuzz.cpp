@@ -3,7 +3,10 @@
 // device would read it.
 #include <cstdlib>
 
-#include "platform/sound_decoder.h"
+#include <unistd.h>
+
+#include "platform/file_streams.h"
+#include "platform/modules/sound_decoder.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -21,8 +24,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_support::WriteInput("input.wav", data, size);
+  int fd = platform::OpenRegularHostFile(fuzz_support::Folder() + "/input.wav");
+  if (fd < 0) std::abort();  // the layer must open a file the fuzzer wrote
   platform::DecodeSound(
-      fuzz_support::Folder() + "/input.wav",
+      fd,
       [](const platform::SoundFormat &format) {
         channels = format.Channels;
         floats = format.Float;
@@ -37,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         heard = sum;
         return true;
       });
+  close(fd);
   return 0;
 }

@@ -1,24 +1,16 @@
-#include "platform/sound_decoder.h"
+#include "platform/modules/sound_decoder.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <vector>
 
-#include "platform/file_streams.h"
-
 namespace platform {
 
-bool DecodeSound(const std::string &hostPath, const std::function<bool(const SoundFormat &)> &begin,
+bool DecodeSound(int fd, const std::function<bool(const SoundFormat &)> &begin,
                  const std::function<bool(const void *samples, long frames)> &frames) {
-  int fd = OpenRegularHostFile(hostPath);
-  if (fd < 0) return false;
   SF_INFO info{};
   SNDFILE *sound = sf_open_fd(fd, SFM_READ, &info, 0);
-  if (!sound) {
-    close(fd);
-    return false;
-  }
+  if (!sound) return false;
   bool decoded = info.channels > 0 && info.samplerate > 0;
   if (decoded) {
     int subtype = info.format & SF_FORMAT_SUBMASK;
@@ -43,7 +35,6 @@ bool DecodeSound(const std::string &hostPath, const std::function<bool(const Sou
     }
   }
   sf_close(sound);
-  close(fd);
   return decoded;
 }
 
