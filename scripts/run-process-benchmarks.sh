@@ -193,10 +193,12 @@ window() {
   text 2000 >"$work/start/sjis.txt"
   cp "$root/README.md" "$work/start/README.txt"
   # Both programs end right after their window's first paint; one X server
-  # for the whole comparison.
+  # for the whole comparison, not reset between clients (a reset takes time
+  # and a program that connects during one may fail). More runs: the X
+  # server's share of the time makes these the noisiest.
   if (cd "$work/start" && QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c '
-      hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 20 --export-csv "$1" \
+      hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 40 --export-csv "$1" \
         -n window-start "$2" -n minimal-window-start "$3"' start "$work/start.csv" "$window_program" \
     "$floor/minimal_window"); then
     ratio window-start minimal-window-start 1.3 "$work/start.csv"
