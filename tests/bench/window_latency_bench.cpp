@@ -170,6 +170,11 @@ struct Setup {
     baselineWindow->show();
     QApplication::processEvents();
   }
+  // The windows go before the form they show; then the folder.
+  ~Setup() {
+    delete baselineWindow;
+    delete window;
+  }
 
   int Row(const char *name) const {
     auto found = files->findItems(QString::fromLatin1(name), Qt::MatchExactly);
@@ -199,8 +204,10 @@ struct Setup {
   PaintCounter *baselinePaints;
 };
 
+// Made on first use, ended by main while the application still runs.
+std::unique_ptr<Setup> setup;
 Setup &Get() {
-  static Setup *setup = new Setup;
+  if (!setup) setup = std::make_unique<Setup>();
   return *setup;
 }
 
@@ -363,6 +370,7 @@ int main(int argc, char **argv) {
     if (!ok) status = 1;
   }
   if (checkFailed) std::printf("a view or its baseline did not paint what it must: see the errors above\n");
+  setup.reset();
   benchmark::Shutdown();
   return status;
 }
