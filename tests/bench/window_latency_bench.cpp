@@ -7,9 +7,10 @@
 // kind, an LZH archive of 1,000 members, and the listing of the folder of
 // 1,000 files that holds them.
 //
-// Every sample is kept: printed are the median and the 95th percentile of
-// each, the 95th percentile of the single views against 5 ms and the ratio
-// of each view's median to its baseline's against 1.3.
+// Each iteration samples the view and then its baseline. Every sample is
+// kept: printed are the median and the 95th percentile of each, the 95th
+// percentile of the single views against 5 ms and the ratio of each view's
+// median to its baseline's against 1.3.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -213,24 +213,12 @@ Setup &Get() {
 
 // The samples of each benchmark's last run, in seconds.
 std::map<std::string, std::vector<double>> samples;
-// What each view painted, for its baseline to paint the same.
-std::map<std::string, QString> viewTexts;
 
 double Percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   size_t at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
   return values[std::min(at, values.size() - 1)];
-}
-
-void Record(benchmark::State &state, const std::string &name, double seconds) {
-  state.SetIterationTime(seconds);
-  samples[name].push_back(seconds);
-}
-
-void Summarize(benchmark::State &state, const std::string &name) {
-  state.counters["median_ms"] = Percentile(samples[name], 0.5) * 1e3;
-  state.counters["p95_ms"] = Percentile(samples[name], 0.95) * 1e3;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -241,75 +229,6 @@ QString PaneText(const std::vector<std::string> &lines) {
   QString text;
   for (const std::string &line : lines) text += Decode(line) + u'\n';
   return text;
-}
-
-// A view: `act` chooses it in the window; `shows` checks the pane's lines.
-void View(benchmark::State &state, const std::string &name, const std::function<void(Setup &)> &act,
-          const std::function<bool(const std::vector<std::string> &)> &shows) {
-  Setup &s = Get();
-  samples[name].clear();
-  for (auto _ : state) {
-    s.ShowOther();
-    int before = s.memoPaints->paints;
-    Clock::time_point start = Clock::now();
-    act(s);
-    bool painted = WaitForPaint(s.memoPaints, before);
-    Record(state, name, Since(start));
-    if (!painted) {
-      checkFailed = true;
-      state.SkipWithError("the pane was not painted");
-      break;
-    }
-  }
-  const std::vector<std::string> &lines = s.headless->form()->Memo1->Lines;
-  viewTexts[name] = s.memo->toPlainText();
-  if (!shows(lines) || viewTexts[name] != PaneText(lines)) {
-    checkFailed = true;
-    state.SkipWithError("the pane does not show the view");
-  }
-  Summarize(state, name);
-}
-
-// Qt's box given the text that the view `of` painted, after a short one.
-void Baseline(benchmark::State &state, const std::string &name, const std::string &of) {
-  Setup &s = Get();
-  samples[name].clear();
-  const QString text = viewTexts[of], other = QStringLiteral("zero\n");
-  if (text.isEmpty()) {
-    state.SkipWithError("its view did not run");
-    return;
-  }
-  for (auto _ : state) {
-    int before = s.baselinePaints->paints;
-    s.baseline->setPlainText(other);
-    if (!WaitForPaint(s.baselinePaints, before)) checkFailed = true;
-    before = s.baselinePaints->paints;
-    Clock::time_point start = Clock::now();
-    s.baseline->setPlainText(text);
-    bool painted = WaitForPaint(s.baselinePaints, before);
-    Record(state, name, Since(start));
-    if (!painted) {
-      checkFailed = true;
-      state.SkipWithError("the box was not painted");
-      break;
-    }
-  }
-  Summarize(state, name);
-}
-
-// A single-file view: the row of `file` chosen in the list; the pane's
-// first line is the file's path, and more follow.
-void SingleView(benchmark::State &state, const std::string &name, const std::string &file) {
-  View(
-      state, name, [file](Setup &s) { s.files->setCurrentRow(s.Row(file.c_str())); },
-      [file](const std::vector<std::string> &lines) { return lines.size() > 2 && lines[0] == "C:\\" + file; });
-}
-
-// The one-line listing: the menu command; a header line and a line a file.
-void ListingView(benchmark::State &state, const std::string &name) {
-  View(
-      state, name, [](Setup &s) { s.listing->trigger(); },
-      [](const std::vector<std::string> &lines) { return lines.size() == kFolderFiles + 1; });
 }
 
 struct Case {
@@ -323,16 +242,90 @@ const Case kCases[] = {
     {"ListingView", "ListingSetPlainText", nullptr},
 };
 
-// Each view, then its baseline.
-void Register() {
-  auto add = [](benchmark::internal::Benchmark *b) { b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1); };
-  for (const Case &c : kCases) {
-    if (c.file)
-      add(benchmark::RegisterBenchmark(c.view, SingleView, std::string(c.view), std::string(c.file)));
-    else
-      add(benchmark::RegisterBenchmark(c.view, ListingView, std::string(c.view)));
-    add(benchmark::RegisterBenchmark(c.baseline, Baseline, std::string(c.baseline), std::string(c.view)));
+// Chooses the view in the window: the file's row in the list, or the
+// listing's menu command.
+void Choose(Setup &s, const Case &c) {
+  if (c.file)
+    s.files->setCurrentRow(s.Row(c.file));
+  else
+    s.listing->trigger();
+}
+
+// Whether the pane's lines are the view's: a file's path and more lines, or
+// the listing's header and a line a file.
+bool Shows(const Case &c, const std::vector<std::string> &lines) {
+  if (c.file) return lines.size() > 2 && lines[0] == std::string("C:\\") + c.file;
+  return lines.size() == kFolderFiles + 1;
+}
+
+// One sample of the view: from the choice to the pane painted, after a
+// small file was shown; negative when the pane was not painted.
+double ViewSample(Setup &s, const Case &c) {
+  s.ShowOther();
+  int before = s.memoPaints->paints;
+  Clock::time_point start = Clock::now();
+  Choose(s, c);
+  bool painted = WaitForPaint(s.memoPaints, before);
+  return painted ? Since(start) : -1;
+}
+
+// One sample of Qt's box: setPlainText of the text and its repaint, after a
+// short text; negative when the box was not painted.
+double BaselineSample(Setup &s, const QString &text) {
+  int before = s.baselinePaints->paints;
+  s.baseline->setPlainText(QStringLiteral("zero\n"));
+  if (!WaitForPaint(s.baselinePaints, before)) return -1;
+  before = s.baselinePaints->paints;
+  Clock::time_point start = Clock::now();
+  s.baseline->setPlainText(text);
+  bool painted = WaitForPaint(s.baselinePaints, before);
+  return painted ? Since(start) : -1;
+}
+
+// Each iteration takes a sample of the view and one of its baseline, one
+// after the other, so that both meet the machine in the same state; the
+// iteration's time is the view's.
+void ViewAndBaseline(benchmark::State &state, const Case &c) {
+  Setup &s = Get();
+  std::vector<double> &ours = samples[c.view], &theirs = samples[c.baseline];
+  ours.clear();
+  theirs.clear();
+  // The text the view paints, for the baseline to paint the same.
+  ViewSample(s, c);
+  const std::vector<std::string> &lines = s.headless->form()->Memo1->Lines;
+  QString text = s.memo->toPlainText();
+  if (!Shows(c, lines) || text != PaneText(lines)) {
+    checkFailed = true;
+    state.SkipWithError("the pane does not show the view");
+    return;
   }
+  for (auto _ : state) {
+    double view = ViewSample(s, c), baseline = BaselineSample(s, text);
+    if (view < 0 || baseline < 0) {
+      checkFailed = true;
+      state.SkipWithError("the pane or the box was not painted");
+      break;
+    }
+    state.SetIterationTime(view);
+    ours.push_back(view);
+    theirs.push_back(baseline);
+  }
+  if (s.memo->toPlainText() != text) {
+    checkFailed = true;
+    state.SkipWithError("the pane changed its text between samples");
+  }
+  state.counters["median_ms"] = Percentile(ours, 0.5) * 1e3;
+  state.counters["p95_ms"] = Percentile(ours, 0.95) * 1e3;
+  state.counters["baseline_median_ms"] = Percentile(theirs, 0.5) * 1e3;
+  state.counters["baseline_p95_ms"] = Percentile(theirs, 0.95) * 1e3;
+}
+
+void Register() {
+  for (const Case &c : kCases)
+    benchmark::RegisterBenchmark(c.view, ViewAndBaseline, c)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1);
 }
 
 }  // namespace
