@@ -44,6 +44,7 @@ test-asan: deps
 	@cd $(ROOT)$(SAN_BUILD) && $(SAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	@$(ROOT)scripts/install-deps.sh --bench
 	@$(ROOT)scripts/run-benchmarks.sh $(ROOT)$(BUILD)
 
 fuzz: deps

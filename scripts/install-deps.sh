@@ -1,12 +1,23 @@
 #!/bin/sh
 # Installs the Debian packages the project builds and tests with, only those
 # that are missing. Works as root or, through sudo, as a normal user.
+#   --window  also what shows the window on a virtual screen (xvfb-run)
+#   --bench   also what the whole-process benchmarks run and measure with
 set -eu
 
 packages="cmake g++ make ninja-build pkg-config qt6-base-dev libsndfile1-dev libasound2-dev
 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic libgtest-dev libbenchmark-dev clang libclang-rt-14-dev strace
 python3 scdoc desktop-file-utils appstream man-db dpkg-dev file"
-[ "${1:-}" = "--window" ] && packages="$packages xvfb xauth"
+for extra in "$@"; do
+  case "$extra" in
+    --window) packages="$packages xvfb xauth" ;;
+    # hyperfine times the programs side by side, GNU time takes their peak
+    # memory, jlha-utils writes real lh5 archives and lhasa lists them back;
+    # the window starts on Xvfb.
+    --bench) packages="$packages hyperfine time jlha-utils lhasa xvfb xauth" ;;
+    *) echo "install-deps.sh: unknown option $extra" >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $packages; do

@@ -1,0 +1,215 @@
+#!/bin/sh
+# Whole programs against their floors. Each comparison is one hyperfine run
+# of both commands (warm-up runs first, files already in the page cache), and
+# prints the two medians and their ratio as
+#   ratio A / B = x (target <= y) ok|OVER
+# taken from hyperfine's CSV export. The fixtures are made in a temporary
+# folder, removed at the end.
+#
+#   scripts/run-process-benchmarks.sh BUILD_DIR [COMPARISON...]
+#
+# COMPARISON is help, sjis, lines, lzh or window; all of them by default.
+# Exits 1 when a ratio is over its target or a comparison could not be
+# measured, else 0. Needs what `scripts/install-deps.sh --bench` installs.
+set -u
+build=$(cd "${1:?usage: run-process-benchmarks.sh BUILD_DIR [COMPARISON...]}" && pwd)
+shift
+comparisons="$*"
+for comparison in $comparisons; do
+  case "$comparison" in
+    help | sjis | lines | lzh | window) ;;
+    *) echo "run-process-benchmarks.sh: no comparison $comparison" >&2; exit 2 ;;
+  esac
+done
+root=$(cd "$(dirname "$0")/.." && pwd)
+cat_program=$build/cli/peramiru-cat
+window_program=$build/peramiru
+floor=$build/tests/bench/floor
+sample=$root/tests/fixtures/bench/japanese.txt
+
+for tool in hyperfine iconv jlha lhasa xvfb-run xauth /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh --bench" >&2; exit 1; }
+done
+for program in "$cat_program" "$window_program" "$floor/floor_hello" "$floor/floor_listing_loop" \
+  "$floor/minimal_window"; do
+  [ -x "$program" ] || { echo "$program is missing: build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/peramiru-process-bench.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+status=0
+
+# Every file the programs are shown lies on drive C.
+export PERAMIRU_DRIVES="C=$work"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# --- Fixtures ----------------------------------------------------------
+
+# text BYTES: the Japanese sample in code page 932 with CR LF line ends,
+# repeated a whole line at a time and filled with spaces and a closing CR LF
+# to exactly BYTES bytes, so that no character is cut.
+text() {
+  iconv -f UTF-8 -t CP932 "$sample" | LC_ALL=C awk -v size="$1" '
+    { lines[n++] = $0 "\r\n" }
+    END {
+      out = ""
+      for (i = 0; length(out) + length(lines[i % n]) <= size; i++) out = out lines[i % n]
+      rest = size - length(out)
+      pad = ""
+      while (length(pad) < rest - 2) pad = pad " "
+      if (rest >= 2) pad = pad "\r\n"
+      else if (rest == 1) pad = " "
+      printf "%s%s", out, pad
+    }'
+}
+
+# folder DIR COUNT: COUNT files of 1 KB of the sample text in DIR.
+folder() {
+  mkdir -p "$1"
+  CONTENT="$(text 1024; echo .)" LC_ALL=C awk -v dir="$1" -v count="$2" 'BEGIN {
+    content = ENVIRON["CONTENT"]
+    content = substr(content, 1, length(content) - 1)
+    for (i = 0; i < count; i++) {
+      name = sprintf("%s/f%07d.txt", dir, 1000000 + i)
+      printf "%s", content > name
+      close(name)
+    }
+  }'
+}
+
+# --- Measuring ---------------------------------------------------------
+
+# measure CSV ARGUMENTS...: one hyperfine run of the commands named by -n,
+# side by side; a command that fails fails the comparison.
+measure() {
+  csv=$1
+  shift
+  if ! hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 20 --export-csv "$csv" "$@"; then
+    echo "not measured: a command failed"
+    status=1
+    return 1
+  fi
+}
+
+# ratio A B TARGET CSV: the medians of A and B and the ratio of A's to B's.
+ratio() {
+  LC_ALL=C awk -F, -v a="$1" -v b="$2" -v target="$3" '
+    NR > 1 { median[$1] = $4 }
+    END {
+      if (!(a in median) || !(b in median) || median[b] <= 0) {
+        printf "ratio %s / %s: not measured\n", a, b
+        exit 1
+      }
+      r = median[a] / median[b]
+      printf "median %s = %.2f ms, %s = %.2f ms\n", a, median[a] * 1000, b, median[b] * 1000
+      printf "ratio %s / %s = %.2f (target <= %.2f) %s\n", a, b, r, target, r <= target ? "ok" : "OVER"
+      exit r <= target ? 0 : 1
+    }' "$4" || status=1
+}
+
+# compare A B TARGET COMMAND_A COMMAND_B: measures both and prints the ratio.
+compare() {
+  csv="$work/$1.csv"
+  measure "$csv" -n "$1" "$4" -n "$2" "$5" && ratio "$1" "$2" "$3" "$csv"
+}
+
+# check WHAT EXPECTED ACTUAL: a fixture or an output that is not as made
+# would measure something else.
+check() {
+  [ "$2" = "$3" ] && return 0
+  echo "not measured: $1 is $3, not $2"
+  status=1
+  return 1
+}
+
+warm() { cat "$@" >/dev/null; }
+
+# --- Comparisons -------------------------------------------------------
+
+help() {
+  echo "== peramiru-cat --help against a C program that prints one line"
+  compare cat-help hello 1.5 "$cat_program --help" "$floor/floor_hello"
+}
+
+sjis() {
+  echo "== peramiru-cat --raw on a 2000-byte Shift-JIS text against head and iconv"
+  text 2000 >"$work/sjis.txt"
+  check "the text file's size" 2000 "$(wc -c <"$work/sjis.txt")" || return
+  check "its conversion back" ok "$(iconv -f CP932 -t UTF-8 "$work/sjis.txt" >/dev/null && echo ok)" || return
+  warm "$work/sjis.txt"
+  compare cat-raw-sjis head-iconv 1.0 "$cat_program --raw $work/sjis.txt" \
+    "sh -c 'head -c 2000 $work/sjis.txt | iconv -f CP932 -t UTF-8'"
+  rm -f "$work/sjis.txt"
+}
+
+lines() {
+  for count in 10000 100000; do
+    dir="$work/folder$count"
+    echo "== peramiru-cat --raw --lines over $count files of 1 KB against a C loop over the same files"
+    folder "$dir" "$count"
+    find "$dir" -type f -exec cat {} + >/dev/null
+    # The listing: a header line, then one line for each file.
+    if check "the listing's line count" $((count + 1)) "$("$cat_program" --lines "$dir" | wc -l)"; then
+      compare "cat-lines-$count" "loop-$count" 1.1 "$cat_program --raw --lines $dir" "$floor/floor_listing_loop $dir"
+      if [ "$count" -eq 100000 ]; then
+        /usr/bin/time -o "$work/rss-cat" -f %M "$cat_program" --raw --lines "$dir" >/dev/null
+        /usr/bin/time -o "$work/rss-loop" -f %M "$floor/floor_listing_loop" "$dir" >/dev/null
+        awk -v a="$(tail -n 1 "$work/rss-cat")" -v b="$(tail -n 1 "$work/rss-loop")" 'BEGIN {
+          printf "peak memory (max RSS) cat-lines-100000 = %.1f MiB, loop-100000 = %.1f MiB\n", a / 1024, b / 1024 }'
+      fi
+    fi
+    rm -rf "$dir"
+  done
+}
+
+lzh() {
+  echo "== the LZH view of 64 MiB of random bytes against cat to /dev/null"
+  head -c 64M /dev/urandom >"$work/random.lzh"
+  warm "$work/random.lzh"
+  compare cat-lzh-random cat-null-random 1.3 "$cat_program --raw $work/random.lzh" \
+    "sh -c 'cat $work/random.lzh > /dev/null'"
+  rm -f "$work/random.lzh"
+
+  echo "== the LZH view of an archive of 10000 small lh5 members against cat to /dev/null"
+  # A real archive: jlha writes level-0 headers and lh5 members, here of
+  # 10,000 files of 1 KB; lhasa, another program, lists them back.
+  folder "$work/members" 10000
+  (cd "$work/members" && jlha c0q "$work/members.lzh" f*.txt)
+  rm -rf "$work/members"
+  check "the archive's lh5 member count" 10000 "$(lhasa v "$work/members.lzh" 2>/dev/null | grep -c -- '-lh5-')" ||
+    return
+  check "the view's member count" 10000 "$("$cat_program" "$work/members.lzh" | grep -c '^    ')" || return
+  warm "$work/members.lzh"
+  compare cat-lzh-members cat-null-members 1.3 "$cat_program --raw $work/members.lzh" \
+    "sh -c 'cat $work/members.lzh > /dev/null'"
+  rm -f "$work/members.lzh"
+}
+
+window() {
+  echo "== the window's start to its first paint against a minimal Qt window (under Xvfb)"
+  mkdir "$work/start"
+  text 2000 >"$work/start/sjis.txt"
+  cp "$root/README.md" "$work/start/README.txt"
+  # Both programs end right after their window's first paint; one X server
+  # for the whole comparison, not reset between clients (a reset takes time
+  # and a program that connects during one may fail). More runs: the X
+  # server's share of the time makes these the noisiest.
+  if (cd "$work/start" && QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c '
+      hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 40 --export-csv "$1" \
+        -n window-start "$2" -n minimal-window-start "$3"' start "$work/start.csv" "$window_program" \
+    "$floor/minimal_window"); then
+    ratio window-start minimal-window-start 1.3 "$work/start.csv"
+  else
+    echo "not measured: a command failed"
+    status=1
+  fi
+  rm -rf "$work/start"
+}
+
+for comparison in ${comparisons:-help sjis lines lzh window}; do
+  $comparison
+done
+exit $status
