@@ -2,12 +2,17 @@
 // window's components headless, moves them to the folder asked for, runs a
 // view exactly as a click would, and prints what the text pane then holds.
 //
-//   peramiru-cat [--raw] FILE          the single-file view of FILE
-//   peramiru-cat [--raw] --lines [DIR] the one-line listing of DIR
+//   peramiru-cat [--raw] FILE [WIDTH HEIGHT ...]   the single-file view of FILE
+//   peramiru-cat [--raw] --lines [DIR]             the one-line listing of DIR
+//
+// WIDTH and HEIGHT are a file manager's preview box (lf calls its
+// previewer with FILE WIDTH HEIGHT X Y): the output stops after HEIGHT
+// lines, and what follows HEIGHT is not looked at.
 #include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -15,34 +20,38 @@
 #include <string>
 
 #include "app/main_form.h"
+#include "app/start_place.h"
 #include "platform/encoding.h"
 #include "platform/error.h"
+#include "platform/current_folder.h"
 #include "platform/file_streams.h"
 #include "platform/host_folder.h"
-#include "platform/name_registry.h"
 #include "platform/sound.h"
-#include "platform/win_paths.h"
 #include "state/viewer_state.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kExitShown = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
-    "usage: peramiru-cat [--raw] FILE\n"
+    "usage: peramiru-cat [--raw] FILE [WIDTH HEIGHT [X Y]]\n"
     "       peramiru-cat [--raw] --lines [DIR]\n"
-    "  --raw     print the text pane's code page 932 bytes, CR LF after each line\n"
-    "  --lines   list every file of DIR (default: the current directory) on one line each\n"
-    "  --help    print this text\n";
+    "  --raw      print the text pane's code page 932 bytes, CR LF after each line;\n"
+    "             without it the pane is printed as UTF-8, control characters but\n"
+    "             TAB, CR and LF written in caret notation (ESC as ^[)\n"
+    "  --lines    list every file of DIR (default: the current directory) on one line each\n"
+    "  WIDTH HEIGHT  a previewer's box: print at most HEIGHT lines\n"
+    "  --version  print the version\n"
+    "  --help     print this text\n"
+    "Exit status: 0 the view was shown, 1 the file could not be read, 2 a usage error.\n";
 
 struct Request {
   bool raw = false;
   bool lines = false;
   std::string target;  // FILE, or DIR for --lines
+  long height = -1;    // lines to print at most; -1: all
 };
 
 // A failure that ends the run with exit code 1; its text goes to stderr.
@@ -50,16 +59,27 @@ struct Failure {
   std::string message;
 };
 
-[[noreturn]] void Fail(const std::string &what, const std::string &why) {
-  throw Failure{what + ": " + why};
+[[noreturn]] void Fail(const std::string &what, const std::string &why) { throw Failure{what + ": " + why}; }
+
+int UsageError(const char *problem) {
+  if (problem) std::fprintf(stderr, "peramiru-cat: %s\n", problem);
+  std::fputs(kUsage, stderr);
+  return kExitUsage;
+}
+
+// A count given on the command line, or -1 when it is not one.
+long CountOf(const char *text) {
+  char *end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  return errno || end == text || *end || value < 0 ? -1 : value;
 }
 
 // Parses the command line; returns -1 to go on, else the exit code.
 int ParseArguments(int argc, char **argv, Request &request) {
   static const option kOptions[] = {
-      {"raw", no_argument, nullptr, 'r'},
-      {"lines", no_argument, nullptr, 'l'},
-      {"help", no_argument, nullptr, 'h'},
+      {"raw", no_argument, nullptr, 'r'},     {"lines", no_argument, nullptr, 'l'},
+      {"help", no_argument, nullptr, 'h'},    {"version", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   int option;
@@ -68,114 +88,132 @@ int ParseArguments(int argc, char **argv, Request &request) {
       case 'r': request.raw = true; break;
       case 'l': request.lines = true; break;
       case 'h': std::fputs(kUsage, stdout); return kExitShown;
-      default: std::fputs(kUsage, stderr); return kExitUsage;
+      case 'v': std::puts("peramiru-cat " PERAMIRU_VERSION); return kExitShown;
+      default: return UsageError(nullptr);
     }
   }
   int operands = argc - optind;
+  char **operand = argv + optind;
   if (request.lines) {
-    if (operands > 1) {
-      std::fprintf(stderr, "peramiru-cat: --lines takes one folder at most\n");
-      std::fputs(kUsage, stderr);
-      return kExitUsage;
-    }
-    request.target = operands == 1 ? argv[optind] : ".";
-  } else {
-    if (operands != 1) {
-      std::fprintf(stderr, operands == 0 ? "peramiru-cat: no file named\n" : "peramiru-cat: one file at a time\n");
-      std::fputs(kUsage, stderr);
-      return kExitUsage;
-    }
-    request.target = argv[optind];
+    if (operands > 1) return UsageError("--lines takes one folder at most");
+    request.target = operands == 1 ? operand[0] : ".";
+    return -1;
   }
-  if (request.target.empty()) {
-    std::fprintf(stderr, "peramiru-cat: an empty name names nothing\n");
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+  if (operands == 0) return UsageError("no file named");
+  if (operands == 2) return UsageError("one file at a time, or FILE WIDTH HEIGHT");
+  request.target = operand[0];
+  if (operands >= 3) {
+    if (CountOf(operand[1]) < 0 || (request.height = CountOf(operand[2])) < 0)
+      return UsageError("WIDTH and HEIGHT are counts of columns and lines");
   }
   return -1;
 }
 
-// The absolute, lexically normalised host path, without a closing "/"
-// (except for "/" itself). Links are not followed.
-std::string NormalPath(const std::string &given) {
-  fs::path path = fs::absolute(given).lexically_normal();
-  std::string text = path.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+// Where the request starts: its folder, and for a file the file.
+StartPlace PlaceOf(const Request &request) {
+  StartPlace place;
+  std::string problem = FindStartPlace(request.target, place);
+  if (problem.empty() && request.lines && !place.HostName.empty()) problem = "is not a folder";
+  if (problem.empty() && !request.lines && place.HostName.empty()) problem = "is a folder, not a file";
+  if (!problem.empty()) Fail(request.target, problem);
+  return place;
 }
 
-// A host folder in Windows form; a folder that lies on no drive fails.
-std::string WinFolderOf(const std::string &given, const std::string &hostFolder) {
-  std::string winFolder = platform::HostToWinPath(hostFolder);
-  if (winFolder.empty())
-    Fail(given, "lies on no drive (its folder " + hostFolder + " is under none of PERAMIRU_DRIVES)");
-  return winFolder;
-}
-
-// Moves the folder tree to a folder; its change event makes the file list
-// follow, and the list makes the folder the current directory.
-void MoveTo(const std::string &given, const std::string &winFolder) {
+// Makes the window's components in the place's folder, as the window
+// starts in its current directory; the code table is read from the folder
+// the program was started in.
+std::unique_ptr<TForm1> MakeFormIn(const Request &request, const StartPlace &place) {
+  platform::StartFolder = std::filesystem::current_path().string();
   try {
-    Form1->DirectoryListBox1->SetDirectory(winFolder);
-    // The tree does nothing when it already shows the folder; the list
-    // must show it all the same.
-    Form1->FileListBox1->SetDirectory(Form1->DirectoryListBox1->Directory());
+    SetCurrentDir(place.WinFolder);
+  } catch (const EPlatformError &e) {
+    Fail(request.target, platform::Cp932ToUtf8(e.what()));
+  }
+  platform::SharedFolderReading shared;  // the tree and the list read the folder once
+  auto form = std::make_unique<TForm1>(Application);
+  Form1 = form.get();
+  return form;
+}
+
+// The view of one file: exit 1 when the view could not read it.
+int ViewFile(const std::string &given, const StartPlace &place) {
+  unsigned refused = platform::RefusedOpens();
+  try {
+    SelectStartFile(place);
   } catch (const EPlatformError &e) {
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
+  return platform::RefusedOpens() == refused ? kExitShown : kExitFailed;
 }
 
-void ViewFile(const std::string &given) {
-  std::string host = NormalPath(given);
-  std::string problem = platform::WhyNotARegularFile(host);
-  if (!problem.empty()) Fail(given, problem);
-  // A closing "/" asks for a folder, which a file is not.
-  if (given.back() == '/') Fail(given, std::strerror(ENOTDIR));
-
-  fs::path path(host);
-  std::string folder = path.parent_path().string();
-  std::string name = path.filename().string();
-  MoveTo(given, WinFolderOf(given, folder));
-
-  TFileListBox *list = Form1->FileListBox1;
-  std::string rowText = platform::DisplayName(folder, name);
-  int row = -1;
-  for (int i = 0; i < list->Count(); i++) {
-    if (list->Items[i] == rowText) {
-      row = i;
-      break;
-    }
-  }
-  try {
-    if (row < 0) row = list->AddHostFile(name);
-    list->UserSelect(row);
-  } catch (const EPlatformError &e) {
-    throw Failure{given + ": " + platform::Cp932ToUtf8(e.what())};
-  }
-}
-
-void ListFolder(const std::string &given) {
-  std::string host = NormalPath(given);
-  std::string problem = platform::WhyNotAFolder(host);
-  if (!problem.empty()) Fail(given, problem);
-  MoveTo(given, WinFolderOf(given, host));
+int ListFolder(const std::string &given) {
   try {
     Form1->KL1->Click();
   } catch (const EPlatformError &e) {
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
+  return kExitShown;
 }
 
-// The text pane: its own bytes, or each line in UTF-8 ended by LF.
-std::string PaneOutput(bool raw) {
-  if (raw) return Form1->Memo1->Text();
-  std::string out;
-  for (const std::string &line : Form1->Memo1->Lines) {
-    out += platform::Cp932ToUtf8(line);
-    out += '\n';
+// Text for a terminal: every control character but TAB, CR and LF in caret
+// notation, as `cat -v` writes it: C0 as ^@ to ^_, DEL as ^?, and the C1
+// controls U+0080 to U+009F (C2 80 to C2 9F in UTF-8) as M-^@ to M-^_.
+void AppendForTerminal(std::string_view utf8, std::string &out) {
+  for (size_t i = 0; i < utf8.size(); i++) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b == '\t' || b == '\n' || b == '\r') {
+      out += static_cast<char>(b);
+    } else if (b < 0x20) {
+      out += '^', out += static_cast<char>(b + 0x40);
+    } else if (b == 0x7F) {
+      out += "^?";
+    } else if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+      out += "M-^", out += static_cast<char>(static_cast<unsigned char>(utf8[++i]) - 0x80 + 0x40);
+    } else {
+      out += static_cast<char>(b);
+    }
   }
-  return out;
 }
+
+// Prints the text pane's lines as they are added, each followed by CR LF
+// (raw) or LF, and stops printing after `height` line breaks when it is
+// not -1; the pane keeps no copy.
+class PanePrinter {
+ public:
+  PanePrinter(bool raw, long height) : raw_(raw), height_(height) {
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+
+  void Print(std::string_view line) {
+    if (height_ >= 0 && breaks_ >= height_) return;
+    out_.clear();
+    if (raw_) {
+      out_.append(line);
+      out_ += "\r\n";
+    } else {
+      AppendForTerminal(platform::Cp932ToUtf8(line), out_);
+      out_ += '\n';
+    }
+    size_t length = out_.size();
+    if (height_ >= 0) {
+      for (size_t at = 0; at < length; at++)
+        if (out_[at] == '\n' && ++breaks_ == height_) length = at + 1;
+    }
+    if (std::fwrite(out_.data(), 1, length, stdout) != length) failed_ = true;
+  }
+
+  // False when writing failed.
+  bool Finish() { return std::fflush(stdout) == 0 && !failed_; }
+
+ private:
+  bool raw_;
+  long height_;
+  long breaks_ = 0;
+  bool failed_ = false;
+  std::string out_;
+};
 
 }  // namespace
 
@@ -188,31 +226,27 @@ int main(int argc, char **argv) {
   platform::SoundOverride = [](const std::string &) {};
 
   std::unique_ptr<TForm1> form;
+  PanePrinter printer(request.raw, request.height);
+  int status = kExitShown;
   try {
-    // Built in the current directory, as the window is: the code table is
-    // read from here, or from the program's data folder.
-    form = std::make_unique<TForm1>(Application);
-    Form1 = form.get();
-    if (request.lines)
-      ListFolder(request.target);
-    else
-      ViewFile(request.target);
+    StartPlace place = PlaceOf(request);
+    form = MakeFormIn(request, place);
+    // Every view clears the pane before it writes: from here on the pane
+    // holds exactly what it shows.
+    Form1->Memo1->LineSink = [&printer](std::string_view line) { printer.Print(line); };
+    status = request.lines ? ListFolder(request.target) : ViewFile(request.target, place);
   } catch (const Failure &failure) {
     std::fprintf(stderr, "peramiru-cat: %s\n", failure.message.c_str());
     return kExitFailed;
-  } catch (const EPlatformError &e) {
-    std::fprintf(stderr, "peramiru-cat: %s\n", platform::Cp932ToUtf8(e.what()).c_str());
-    return kExitFailed;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "peramiru-cat: %s\n", e.what());
+    std::fprintf(stderr, "peramiru-cat: %s\n", platform::Cp932ToUtf8(e.what()).c_str());
     return kExitFailed;
   }
 
-  std::string out = PaneOutput(request.raw);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+  if (!printer.Finish()) {
     std::fprintf(stderr, "peramiru-cat: writing the output failed: %s\n", std::strerror(errno));
     return kExitFailed;
   }
   Form1 = nullptr;
-  return kExitShown;
+  return status;
 }

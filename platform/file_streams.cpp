@@ -53,7 +53,7 @@ struct OpenFolder {
   int fd = -1;
   unsigned serial = 0, mapLoads = 0, namesVersion = 0;
 
-  bool Holds(const std::string &folder, const platform::DriveInfo *drive) const {
+  bool Holds(std::string_view folder, const platform::DriveInfo *drive) const {
     return fd >= 0 && drive && drive->Serial == serial && mapLoads == platform::DriveMapLoads() &&
            namesVersion == platform::FolderNamesVersion() && winPath == folder;
   }
@@ -66,13 +66,13 @@ OpenFolder &LastFolder() {
 
 // The open folder of an absolute Windows-form folder path ("C:\DATA\"), or
 // null when it names no folder that opens.
-const OpenFolder *FolderOf(const std::string &winFolder) {
+const OpenFolder *FolderOf(std::string_view winFolder) {
   OpenFolder &last = LastFolder();
   const platform::DriveInfo *drive = platform::FindDrive(platform::DriveLetterOf(winFolder));
   if (last.Holds(winFolder, drive)) return &last;
   if (last.fd >= 0) close(last.fd);
   last = OpenFolder();
-  std::string host = platform::WinToHostPath(winFolder);
+  std::string host = platform::WinToHostPath(std::string(winFolder));
   if (!drive || host.empty()) return nullptr;
   last.fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (last.fd < 0) return nullptr;
@@ -82,7 +82,7 @@ const OpenFolder *FolderOf(const std::string &winFolder) {
   return &last;
 }
 
-bool IsAbsoluteFolder(const std::string &folder) {
+bool IsAbsoluteFolder(std::string_view folder) {
   return platform::DriveLetterOf(folder) && folder.size() >= 3 && folder[2] == cp932::kSeparator;
 }
 
@@ -104,6 +104,23 @@ size_t ReadFile(TReadStream *stream, char *out, size_t count) {
     if (n > 0) got += static_cast<size_t>(n);
   }
   return got;
+}
+
+unsigned refusedOpens = 0;
+
+// A Windows-form path opened inside its folder, or -1.
+int OpenRegularWinFile(const std::string &winPath) {
+  static std::string hostName;  // kept from one open to the next
+  size_t cut = cp932::LastSeparator(winPath);
+  if (cut != std::string::npos) {
+    std::string_view folder = std::string_view(winPath).substr(0, cut + 1), name = std::string_view(winPath).substr(cut + 1);
+    if (IsAbsoluteFolder(folder) && !name.empty() && name != "." && name != "..") {
+      const OpenFolder *open = FolderOf(folder);
+      if (!open || !platform::HostNameOf(open->hostPath, name, hostName)) return -1;
+      return OpenRegularAt(open->fd, hostName.c_str());
+    }
+  }
+  return OpenRegularAt(AT_FDCWD, platform::WinToHostPath(winPath).c_str());
 }
 
 }  // namespace
@@ -137,17 +154,12 @@ void CloseStream(TReadStream *stream) {
 
 namespace platform {
 
+unsigned RefusedOpens() { return refusedOpens; }
+
 int OpenRegularFile(const std::string &winPath) {
-  size_t cut = cp932::LastSeparator(winPath);
-  if (cut != std::string::npos) {
-    std::string folder = winPath.substr(0, cut + 1), name = winPath.substr(cut + 1), hostName;
-    if (IsAbsoluteFolder(folder) && !name.empty() && name != "." && name != "..") {
-      const OpenFolder *open = FolderOf(folder);
-      if (!open || !HostNameOf(open->hostPath, name, hostName)) return -1;
-      return OpenRegularAt(open->fd, hostName.c_str());
-    }
-  }
-  return OpenRegularHostFile(WinToHostPath(winPath));
+  int fd = OpenRegularWinFile(winPath);
+  if (fd < 0) refusedOpens++;
+  return fd;
 }
 
 int OpenRegularHostFile(const std::string &hostPath) {
@@ -169,8 +181,10 @@ std::string WhyNotARegularFile(const std::string &hostPath) {
   return "is not a regular file";
 }
 
+std::string StartFolder;
+
 TReadStream *OpenProgramData(const std::string &name) {
-  std::vector<std::string> places{name};  // the current directory
+  std::vector<std::string> places{StartFolder.empty() ? name : StartFolder + "/" + name};
   // Installed: <prefix>/bin beside <prefix>/share/peramiru. In the build
   // tree: <build>/data beside the window, and beside <build>/cli or
   // <build>/tests.

@@ -33,14 +33,24 @@ int OpenRegularFile(const std::string &winPath);
 // The same for a host path.
 int OpenRegularHostFile(const std::string &hostPath);
 
+// How many opens of a Windows-form path (OpenForReading, OpenRegularFile)
+// have been refused so far: a program can tell whether a view read its file.
+unsigned RefusedOpens();
+
 // What keeps a host path from being viewed as a file: empty for a regular
 // file (or a link to one), else a short reason in English ("is a folder,
 // not a file", "is a dangling link", the system's own error text).
 std::string WhyNotARegularFile(const std::string &hostPath);
 
 // Opens a file of the program's own data, read through a buffer: the
-// current directory first, then the data folder beside the program (the
-// build tree's, or share/peramiru installed). Null when it is nowhere.
+// folder the program started in first, then the data folder beside the
+// program (the build tree's, or share/peramiru installed). Null when it is
+// nowhere.
 TReadStream *OpenProgramData(const std::string &name);
+
+// The folder the program started in, as a host path, for OpenProgramData;
+// empty: the current directory. A program that moves to another folder
+// before it makes its window sets it first.
+extern std::string StartFolder;
 
 }  // namespace platform

@@ -33,9 +33,7 @@ EntryKind KindOf(int folderFd, const dirent *entry) {
   }
 }
 
-}  // namespace
-
-bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
+bool ReadFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
   entries.clear();
   DIR *dir = opendir(hostFolder.c_str());
   if (!dir) return false;
@@ -45,6 +43,41 @@ bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entri
     entries.push_back({name, kinds ? KindOf(dirfd(dir), entry) : EntryKind::Other});
   }
   closedir(dir);
+  return true;
+}
+
+// The reading shared while a SharedFolderReading lives.
+struct Shared {
+  int scopes = 0;
+  std::string folder;  // empty: none taken yet
+  std::vector<HostEntry> entries;
+  bool kinds = false;
+};
+
+Shared &Sharing() {
+  static Shared shared;
+  return shared;
+}
+
+}  // namespace
+
+SharedFolderReading::SharedFolderReading() { Sharing().scopes++; }
+
+SharedFolderReading::~SharedFolderReading() {
+  Shared &shared = Sharing();
+  if (--shared.scopes > 0) return;
+  shared.folder.clear();
+  shared.entries = std::vector<HostEntry>();
+}
+
+bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
+  Shared &shared = Sharing();
+  if (shared.scopes > 0 && shared.folder == hostFolder && (shared.kinds || !kinds)) {
+    entries = shared.entries;
+    return true;
+  }
+  if (!ReadFolder(hostFolder, entries, kinds)) return false;
+  if (shared.scopes > 0) shared.folder = hostFolder, shared.entries = entries, shared.kinds = kinds;
   return true;
 }
 

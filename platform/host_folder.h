@@ -20,6 +20,17 @@ struct HostEntry {
 // every kind is Other. False when the folder cannot be read.
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds = true);
 
+// While one of these lives, a folder that is read again gives the reading
+// taken the first time: the folder tree and the file list that follows it
+// in the same move, or that start together, read a folder once.
+class SharedFolderReading {
+ public:
+  SharedFolderReading();
+  ~SharedFolderReading();
+  SharedFolderReading(const SharedFolderReading &) = delete;
+  SharedFolderReading &operator=(const SharedFolderReading &) = delete;
+};
+
 // What keeps a host path from being listed as a folder: empty for a folder
 // (or a link to one), else a short reason in English.
 std::string WhyNotAFolder(const std::string &hostPath);

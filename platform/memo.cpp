@@ -7,14 +7,16 @@ void TMemo::Clear() {
 }
 
 void TMemo::Add(const std::string &text) {
-  size_t start = 0;
-  for (;;) {
-    size_t brk = text.find("\r\n", start);
-    if (brk == std::string::npos) break;
-    Lines.push_back(text.substr(start, brk - start));
-    start = brk + 2;
-  }
-  Lines.push_back(text.substr(start));
+  auto take = [this](std::string_view line) {
+    if (LineSink)
+      LineSink(line);
+    else
+      Lines.emplace_back(line);
+  };
+  std::string_view rest = text;
+  for (size_t brk; (brk = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(brk + 2))
+    take(rest.substr(0, brk));
+  take(rest);
   Revision++;
 }
 

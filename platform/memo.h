@@ -1,6 +1,9 @@
 // The text pane: a multi-line text box holding code page 932 lines.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "platform/component.h"
 
 class TMemo : public TControl {
@@ -16,6 +19,9 @@ class TMemo : public TControl {
   std::string Text() const;
 
   std::vector<std::string> Lines;
+  // When set, each line added goes to it instead of into Lines: a program
+  // that prints the pane as it fills keeps no copy of it.
+  std::function<void(std::string_view line)> LineSink;
   bool WordWrap = true;
   bool ScrollBars = true;  // both
   // Bumped by Clear, so a view knows to replace its text instead of

@@ -13,13 +13,21 @@
 namespace platform {
 namespace {
 
+// Hashes std::string and std::string_view alike, so that a lookup by a
+// view makes no copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using NameMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
 // The forms of one folder's entries whose names are not exact.
 struct FolderForms {
-  std::unordered_map<std::string, std::string> formOfHost, hostOfForm;
+  NameMap formOfHost, hostOfForm;
 };
 
-std::unordered_map<std::string, FolderForms> &Folders() {
-  static std::unordered_map<std::string, FolderForms> folders;
+std::unordered_map<std::string, FolderForms, TextHash, std::equal_to<>> &Folders() {
+  static std::unordered_map<std::string, FolderForms, TextHash, std::equal_to<>> folders;
   return folders;
 }
 
@@ -156,7 +164,8 @@ std::string DisplayName(const std::string &hostFolder, const std::string &hostNa
 
 bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::string &hostName) {
   FolderForms &forms = Built(hostFolder);
-  if (auto hit = forms.hostOfForm.find(std::string(shown)); hit != forms.hostOfForm.end()) {
+  if (auto hit = forms.hostOfForm.empty() ? forms.hostOfForm.end() : forms.hostOfForm.find(shown);
+      hit != forms.hostOfForm.end()) {
     hostName = hit->second;
     return true;
   }

@@ -6,6 +6,7 @@
 #include "platform/current_folder.h"
 #include "platform/error.h"
 #include "platform/folders.h"
+#include "platform/host_folder.h"
 #include "platform/name_registry.h"
 #include "platform/win_paths.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 // "ドライブがありません: "
 constexpr char kNoSuchDrive[] = "\x83\x68\x83\x89\x83\x43\x83\x75\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1: ";
-
-std::vector<std::string> FileNames(const std::string &winFolder) {
-  std::vector<std::string> names;
-  for (const platform::FolderEntry &entry : platform::ListFiles(winFolder)) names.push_back(entry.Name);
-  return names;
-}
 
 }  // namespace
 
@@ -74,12 +69,15 @@ void TDirectoryListBox::Rebuild() {
 
   // The current folder's subfolders, one level below it.
   int level = static_cast<int>(path.Components.size()) + 1;
-  for (const platform::FolderEntry &entry : platform::ListSubfolders(directory_))
-    Rows.push_back({entry.Name, platform::JoinWinPath(directory_, entry.Name), level, false});
+  for (const std::string &name : platform::ListSubfolders(directory_))
+    Rows.push_back({name, platform::JoinWinPath(directory_, name), level, false});
 }
 
 void TDirectoryListBox::SetDirectory(const std::string &winPath) {
   if (winPath == directory_) return;
+  // The file list that follows the tree in the change event reads the same
+  // folder: one reading serves both.
+  platform::SharedFolderReading shared;
   SetCurrentDir(winPath);
   directory_ = GetCurrentDir();
   Rebuild();
@@ -122,14 +120,14 @@ void TDirectoryListBox::UserOpen(int row, bool doubleClick) {
 
 TFileListBox::TFileListBox(TComponent *AOwner) : TControl(AOwner) {
   directory_ = GetCurrentDir();
-  Items = FileNames(directory_);
+  Items = platform::ListFiles(directory_);
 }
 
 void TFileListBox::SetDirectory(const std::string &winPath) {
   if (winPath == directory_) return;
   SetCurrentDir(winPath);
   directory_ = GetCurrentDir();
-  Items = FileNames(directory_);
+  Items = platform::ListFiles(directory_);
   ItemsRevision++;
   ItemIndex = -1;
   Revision++;

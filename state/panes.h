@@ -23,5 +23,5 @@ void PlaySoundFile(const std::string &path);
 // The file list: how many rows it has, the text of a row (a file name
 // without its folder), and whether a row is selected.
 int FileListCount();
-std::string FileListRow(int row);
+const std::string &FileListRow(int row);
 bool FileListSelected(int row);

@@ -13,13 +13,15 @@
 namespace {
 
 constexpr size_t kLabelColumn = 25;
-const std::string kLabelPadding(21, ' ');
+constexpr size_t kLabelPadding = 21;
 
-// The first column of a line: a label of up to 24 bytes padded with spaces
-// to 25 bytes (a 3-byte label gets the 21 spaces only), a longer one as it is.
-std::string FirstColumn(const std::string &label) {
-  if (label.size() >= kLabelColumn) return label;
-  return (label + kLabelPadding).substr(0, kLabelColumn);
+// Makes a label the first column of its line, in place: a label of up to 24
+// bytes followed by 21 spaces and cut to 25 bytes (so a 3-byte label gets
+// the 21 spaces only), a longer one as it is.
+void MakeFirstColumn(std::string &label) {
+  if (label.size() >= kLabelColumn) return;
+  label.append(kLabelPadding, ' ');
+  if (label.size() > kLabelColumn) label.resize(kLabelColumn);
 }
 
 }  // namespace
@@ -41,9 +43,11 @@ void ShowFolderLines() {
     name = FileListRow(row);
     WorkText = LastThree(name);
     if (systemMark == "WINDOWS" && (WorkText == "SWP" || WorkText == "swp")) continue;
-    FilePath = FolderPath + "\\" + name;
+    FilePath.assign(FolderPath).append("\\").append(name);
     ReadHeadLine();
-    line = FirstColumn(std::to_string(number) + " " + name) + WorkText;
+    line.assign(std::to_string(number)).append(" ").append(name);
+    MakeFirstColumn(line);
+    line += WorkText;
     AddToTextPane(line);
     number++;
   }

@@ -41,11 +41,6 @@ std::string ReadAll(TReadStream *file) {
   return bytes;
 }
 
-std::vector<std::string> Names(const std::vector<platform::FolderEntry> &entries) {
-  std::vector<std::string> names;
-  for (const auto &entry : entries) names.push_back(entry.Name);
-  return names;
-}
 
 // Binds a Unix socket at a host path; the descriptor stays open.
 int MakeSocket(const std::string &hostPath) {
@@ -102,7 +97,7 @@ TEST(FolderListing, EveryListedFileOpensAgain) {
     for (const auto &file : files) expected.push_back(file.second);
     std::sort(expected.begin(), expected.end(),
               [](const std::string &a, const std::string &b) { return platform::Cp932NameLess(a, b); });
-    EXPECT_EQ(Names(entries), expected) << winFolder;
+    EXPECT_EQ(entries, expected) << winFolder;
     for (const auto &[host, shown] : files) {
       TReadStream *file = OpenForReading(winFolder + "\\" + shown);
       ASSERT_NE(file, nullptr) << winFolder << " " << shown;
@@ -128,11 +123,11 @@ TEST(FolderListing, FilesAndFoldersInNameOrder) {
 
   ScopedDrives drives("C=/");
   std::string win = platform::HostToWinPath(temp.path());
-  EXPECT_EQ(Names(platform::ListFiles(win)),
+  EXPECT_EQ(platform::ListFiles(win),
             (std::vector<std::string>{"A.txt", "a.txt", "B.txt", "b.txt", "link.txt", "target", "_x"}));
-  EXPECT_EQ(Names(platform::ListSubfolders(win)), (std::vector<std::string>{"dir", "Dir2", "linkdir"}));
+  EXPECT_EQ(platform::ListSubfolders(win), (std::vector<std::string>{"dir", "Dir2", "linkdir"}));
   auto files = platform::ListFiles(win);
-  EXPECT_EQ(files[0].HostPath, temp / "A.txt");
+  EXPECT_EQ(platform::WinToHostPath(win + "\\" + files[0]), temp / "A.txt");
 
   EXPECT_TRUE(platform::ListFiles(win + "\\nosuch").empty());
   EXPECT_TRUE(platform::ListFiles("Q:\\").empty());

@@ -256,8 +256,7 @@ TEST(ShownNames, EveryNameGetsAFormOfItsOwnAndOpensItsOwnFile) {
   temp.Write("c??.txt", "literal");
   ScopedDrives drives("C=" + temp.path());
 
-  std::vector<std::string> listed;
-  for (const auto &entry : platform::ListFiles("C:\\")) listed.push_back(entry.Name);
+  std::vector<std::string> listed = platform::ListFiles("C:\\");
   for (const Case &c : cases) {
     EXPECT_EQ(std::count(listed.begin(), listed.end(), c.shown), 1) << c.name;
     EXPECT_EQ(platform::DisplayName(temp.path(), c.host), c.shown) << c.name;

@@ -19,7 +19,7 @@ TestPanes::TestPanes(const std::string &hostFolder) : dir_(hostFolder) {
   ResetViewerState();
   current = this;
   platform::SoundOverride = [this](const std::string &hostPath) { SoundsPlayed.push_back(hostPath); };
-  for (const platform::FolderEntry &entry : platform::ListFiles(GetCurrentDir())) Rows.push_back(entry.Name);
+  Rows = platform::ListFiles(GetCurrentDir());
   LoadCodeTable();
 }
 
@@ -64,6 +64,6 @@ void PlaySoundFile(const std::string &path) { sndPlaySoundA(path.c_str(), 0); }
 
 int FileListCount() { return static_cast<int>(current->Rows.size()); }
 
-std::string FileListRow(int row) { return current->Rows[row]; }
+const std::string &FileListRow(int row) { return current->Rows[row]; }
 
 bool FileListSelected(int row) { return row == current->Selected; }

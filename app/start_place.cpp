@@ -1,0 +1,49 @@
+#include "app/start_place.h"
+
+#include <filesystem>
+
+#include "app/main_form.h"
+#include "platform/file_streams.h"
+#include "platform/host_folder.h"
+#include "platform/name_registry.h"
+#include "platform/win_paths.h"
+#include "state/viewer_state.h"
+
+namespace fs = std::filesystem;
+
+std::string FindStartPlace(const std::string &given, StartPlace &place) {
+  if (given.empty()) return "an empty name names nothing";
+  std::string host = fs::absolute(given).lexically_normal().string();
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  StartPlace found;
+  std::string notFile = platform::WhyNotARegularFile(host);
+  if (notFile.empty()) {
+    // A closing "/" asks for a folder, which a file is not.
+    if (given.back() == '/') return "Not a directory";
+    fs::path path(host);
+    found.HostFolder = path.parent_path().string();
+    found.HostName = path.filename().string();
+  } else {
+    std::string notFolder = platform::WhyNotAFolder(host);
+    if (!notFolder.empty()) return notFile;
+    found.HostFolder = host;
+  }
+  found.WinFolder = platform::HostToWinPath(found.HostFolder);
+  if (found.WinFolder.empty())
+    return "lies on no drive (its folder " + found.HostFolder + " is under none of the drives)";
+  place = found;
+  return std::string();
+}
+
+void SelectStartFile(const StartPlace &place) {
+  if (place.HostName.empty()) return;
+  TFileListBox *list = Form1->FileListBox1;
+  std::string row = platform::DisplayName(place.HostFolder, place.HostName);
+  for (int i = 0; i < list->Count(); i++) {
+    if (list->Items[i] == row) {
+      list->UserSelect(i);
+      return;
+    }
+  }
+  list->UserSelect(list->AddHostFile(place.HostName));
+}
