@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "state/texts.h"
 
 using namespace testing_support;
+using robustness::RawLines;
 using robustness::RunCat;
 
 namespace {
@@ -95,24 +95,6 @@ void ExpectListingLine(const std::string &line, const std::string &label, const 
   EXPECT_EQ(line.substr(0, label.size()), label);
   EXPECT_EQ(line.substr(label.size(), column - label.size()), std::string(column - label.size(), ' '));
   EXPECT_EQ(line.substr(column), headLine);
-}
-
-// Lines of a --raw output (CR LF after each).
-std::vector<std::string> RawLines(const std::string &out) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t at; (at = out.find("\r\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(out.substr(start, at - start));
-  EXPECT_EQ(start, out.size()) << "output does not end in CR LF";
-  return lines;
-}
-
-// Runs an event inside the application's guard; returns what it wrote to
-// stderr (the message box of a headless program).
-std::string Dispatch(const std::function<void()> &event) {
-  testing::internal::CaptureStderr();
-  Application->Dispatch(event);
-  return testing::internal::GetCapturedStderr();
 }
 
 // Every hard name as a file of drive C's root.

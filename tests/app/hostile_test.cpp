@@ -28,6 +28,7 @@
 #include "platform/form.h"
 #include "platform/sound.h"
 #include "tests/support/cat_runner.h"
+#include "tests/support/file_builders.h"
 #include "tests/support/headless_window.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
@@ -36,6 +37,7 @@ using namespace testing_support;
 using robustness::HeadLineOf;
 using robustness::ListingLine;
 using robustness::PreviewOf;
+using robustness::RawLines;
 using robustness::RunCat;
 
 namespace {
@@ -46,16 +48,6 @@ const std::string kFixtures = PERAMIRU_FIXTURES;
 const std::string kHostile = kFixtures + "/hostile";
 
 constexpr off_t kFourGiB = off_t{1} << 32;
-
-// Lines of a --raw output (CR LF after each).
-std::vector<std::string> RawLines(const std::string &out) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t at; (at = out.find("\r\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(out.substr(start, at - start));
-  EXPECT_EQ(start, out.size()) << "output does not end in CR LF";
-  return lines;
-}
 
 std::string SoundAnnouncementPath(const std::string &winPath) { return winPath + "\n\n\n"; }
 
@@ -69,13 +61,6 @@ class HostileTest : public ::testing::Test {
   }
   TForm1 *form() const { return window->form(); }
   const std::vector<std::string> &Lines() const { return window->Lines(); }
-  // Runs an event inside the application's guard; returns what it wrote to
-  // stderr (the message box of a headless program).
-  std::string Dispatch(const std::function<void()> &event) {
-    testing::internal::CaptureStderr();
-    Application->Dispatch(event);
-    return testing::internal::GetCapturedStderr();
-  }
   std::string ClickRow(const std::string &name) {
     const auto &items = form()->FileListBox1->Items;
     EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << "no row " << name;
@@ -373,12 +358,12 @@ TEST_F(HostileTest, FileThatGrowsOrShrinksBetweenListingAndViewing) {
       {"grows.txt", "short", big, {" ", std::string(1999, 'g') + ".*"}, std::string(199, 'g') + ".*"},
       {"shrinks.txt", std::string(5000, 's'), "ab", {" ", PreviewOf("ab")}, HeadLineOf("ab")},
       {"emptied.txt", std::string(5000, 's'), "", {" ", PreviewOf("")}, HeadLineOf("")},
-      {"grows.lzh", robustness::LzhMember("one.txt"),
-       robustness::LzhMember("one.txt") + std::string(10000, '\0') + robustness::LzhMember("two.txt"),
+      {"grows.lzh", LzhMember("one.txt"),
+       LzhMember("one.txt") + std::string(10000, '\0') + LzhMember("two.txt"),
        {"    one.txt", "    two.txt"}, ""},
-      {"shrinks.lzh", robustness::LzhMember("one.txt") + robustness::LzhMember("two.txt"), robustness::LzhMember("one.txt"),
+      {"shrinks.lzh", LzhMember("one.txt") + LzhMember("two.txt"), LzhMember("one.txt"),
        {"    one.txt"}, ""},
-      {"emptied.lzh", robustness::LzhMember("one.txt"), "", {}, ""},
+      {"emptied.lzh", LzhMember("one.txt"), "", {}, ""},
   };
   for (const Case &c : cases) dir.Write(c.name, c.before);
   Open();
@@ -415,7 +400,7 @@ TEST_F(HostileTest, FileThatGrowsOrShrinksBetweenListingAndViewing) {
 // listing holds only names the archive ever had, each line whole.
 TEST_F(HostileTest, ArchiveResizedWhileItIsListed) {
   std::string archive;
-  for (int i = 0; i < 200; i++) archive += robustness::LzhMember("member" + std::to_string(i) + ".txt") + std::string(97, 'z');
+  for (int i = 0; i < 200; i++) archive += LzhMember("member" + std::to_string(i) + ".txt") + std::string(97, 'z');
   dir.Write("moving.lzh", archive);
   Open();
   std::atomic<bool> stop = false;
@@ -507,9 +492,9 @@ TEST_F(HostileHugeFile, EveryKindOfHugeFileEndsAtOnce) {
 TEST_F(HostileHugeFile, ArchiveListsMembersPastFourGiB) {
   const off_t size = kFourGiB + 8192;
   Sparse("huge.lzh", size,
-         {{0, robustness::LzhMember("first.txt")},
-          {(off_t{1} << 31) + 5, robustness::LzhMember("past-2GiB.txt")},
-          {kFourGiB + 11, robustness::LzhMember("past-4GiB.txt")}});
+         {{0, LzhMember("first.txt")},
+          {(off_t{1} << 31) + 5, LzhMember("past-2GiB.txt")},
+          {kFourGiB + 11, LzhMember("past-4GiB.txt")}});
   Open();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ClickRow("huge.lzh"), "");

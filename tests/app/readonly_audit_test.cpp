@@ -17,6 +17,7 @@
 
 #include "platform/form.h"
 #include "tests/support/cat_runner.h"
+#include "tests/support/file_builders.h"
 #include "tests/support/headless_window.h"
 
 using namespace testing_support;
@@ -141,7 +142,7 @@ struct Tree {
     dir.Write("pairs.DOC", PairsDoc());
     dir.Write("rich.doc", RtfDoc());
     dir.Write("other.doc", "not a document of any kind");
-    dir.Write("archive.lzh", robustness::LzhMember("first.txt") + robustness::LzhMember("second.txt") + '\0');
+    dir.Write("archive.lzh", LzhMember("first.txt") + LzhMember("second.txt") + '\0');
     dir.Write("locked.txt", "no rights");
     chmod((dir / "locked.txt").c_str(), 0);
     mkfifo((dir / "fifo.txt").c_str(), 0644);
@@ -153,7 +154,7 @@ struct Tree {
     dir.Write(".hidden", "left out of the list");
     dir.Write("sub/inner.txt", "inner");
     dir.Write("sub/deeper/INNER.DOC", "x");
-    dir.Write("sub/deeper/b.LZH", robustness::LzhMember("b.txt"));
+    dir.Write("sub/deeper/b.LZH", LzhMember("b.txt"));
     dir.Write("WINDOWS/SYSTEM.SWP", "swap");
     dir.Write("WINDOWS/sys.txt", "system");
     dir.MakeDir("empty-folder");

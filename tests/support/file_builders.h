@@ -1,0 +1,30 @@
+// Builders of the files the suites make byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace testing_support {
+
+// A member header of level 0 for the LZH listing: "-lh5-" with the "l" at
+// 3, the name length at 21 and the name from 22, then the packed bytes.
+inline std::string LzhMember(const std::string &name, const std::string &packed = "\x12\x34\x56") {
+  std::string header;
+  header += static_cast<char>(22 + name.size());  // header size after its first two bytes
+  header += '\0';                                      // checksum, not looked at
+  header += "-lh5-";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) header += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put32(static_cast<uint32_t>(packed.size()));
+  put32(1000);
+  put32(0x5a2b3c4d);  // time
+  header += '\x20';   // attribute
+  header += '\0';     // level 0
+  header += static_cast<char>(name.size());
+  header += name;
+  header.append(2, '\0');  // CRC, not looked at
+  return header + packed;
+}
+
+}  // namespace testing_support
