@@ -34,9 +34,6 @@
 #include "state/viewer_state.h"
 
 using namespace testing_support;
-using robustness::HeadLineOf;
-using robustness::ListingLine;
-using robustness::PreviewOf;
 using robustness::RawLines;
 using robustness::RunCat;
 
@@ -48,8 +45,6 @@ const std::string kFixtures = PERAMIRU_FIXTURES;
 const std::string kHostile = kFixtures + "/hostile";
 
 constexpr off_t kFourGiB = off_t{1} << 32;
-
-std::string SoundAnnouncementPath(const std::string &winPath) { return winPath + "\n\n\n"; }
 
 // The window's state around one hostile case: drive C over a fresh folder,
 // the window built in a folder of it.
@@ -102,8 +97,13 @@ class HostileBigFolder : public ::testing::Test {
     delete folder;
     folder = nullptr;
   }
+  // Line i + 1 of the listing: the label "i name", blanks to 25 bytes, then
+  // the head line, the file's 11 bytes, 189 dots and "*". The labels run
+  // from 13 bytes to 17; the first line is
+  //   "0 f000000.txt            f000000.txt" then 189 "." and "*".
   static std::string ExpectedLine(int i) {
-    return ListingLine(std::to_string(i) + " " + ManyName(i), HeadLineOf(ManyName(i)));
+    std::string label = std::to_string(i) + " " + ManyName(i);
+    return label + std::string(25 - label.size(), ' ') + ManyName(i) + std::string(189, '.') + "*";
   }
   static TempDir *folder;
 };
@@ -181,20 +181,20 @@ TEST_F(HostileDeepTree, TreeWalksDownEveryLevel) {
   EXPECT_EQ(ClickRow("here.txt"), "");
   ASSERT_EQ(Lines().size(), 3u);
   EXPECT_EQ(Lines()[0], deepestWin + "\\here.txt");
-  EXPECT_EQ(Lines()[2], PreviewOf("at level 100"));
+  EXPECT_EQ(Lines()[2], "at level 100" + std::string(1988, '.') + "*");
   EXPECT_EQ(List(), "");
   ASSERT_EQ(Lines().size(), 2u);
   EXPECT_EQ(Lines()[0], deepestWin + kFolderSuffix);
-  EXPECT_EQ(Lines()[1], ListingLine("0 here.txt", HeadLineOf("at level 100")));
+  EXPECT_EQ(Lines()[1], "0 here.txt" + std::string(15, ' ') + "at level 100" + std::string(188, '.') + "*");
 }
 
 TEST_F(HostileDeepTree, PeramiruCatViewsAndListsTheDeepestFolder) {
   auto r = RunCat({"--raw", deepest + "/here.txt"}, dir.path(), dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, deepestWin + "\\here.txt\r\n \r\n" + PreviewOf("at level 100") + "\r\n");
+  EXPECT_EQ(r.out, deepestWin + "\\here.txt\r\n \r\nat level 100" + std::string(1988, '.') + "*\r\n");
   r = RunCat({"--raw", "--lines", deepest}, deepest, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, deepestWin + kFolderSuffix + "\r\n" + ListingLine("0 here.txt", HeadLineOf("at level 100")) + "\r\n");
+  EXPECT_EQ(r.out, deepestWin + kFolderSuffix + "\r\n" + "0 here.txt" + std::string(15, ' ') + "at level 100" + std::string(188, '.') + "*\r\n");
 }
 
 // --- folders that cannot be entered ---
@@ -237,7 +237,7 @@ TEST_F(HostileTest, FolderThatCannotBeEnteredIsShownAndTheProgramGoesOn) {
     // The program goes on.
     EXPECT_EQ(ClickRow("root.txt"), "");
     ASSERT_EQ(Lines().size(), 3u);
-    EXPECT_EQ(Lines()[2], PreviewOf("at the root"));
+    EXPECT_EQ(Lines()[2], "at the root" + std::string(1989, '.') + "*");
     window.reset();
     chmod((dir / "target").c_str(), 0755);
     fs::remove_all(dir / "target");
@@ -277,7 +277,7 @@ TEST_F(HostileTest, ShownFolderRemovedUnderTheWindow) {
   EXPECT_EQ(form()->DirectoryListBox1->Directory(), "C:\\");
   EXPECT_EQ(ClickRow("stay.txt"), "");
   ASSERT_EQ(Lines().size(), 3u);
-  EXPECT_EQ(Lines()[2], PreviewOf("stay"));
+  EXPECT_EQ(Lines()[2], "stay" + std::string(1996, '.') + "*");
 }
 
 // --- files that change between listing and viewing ---
@@ -328,7 +328,7 @@ TEST_F(HostileTest, FileThatVanishesBetweenListingAndViewing) {
       if (ending == "SWP") {
         EXPECT_EQ(Lines(), std::vector<std::string>{kRefusal});
       } else if (ending == "wav") {
-        EXPECT_EQ(Lines(), (std::vector<std::string>{SoundAnnouncementPath(path), "", kSoundNotice}));
+        EXPECT_EQ(Lines(), (std::vector<std::string>{path + "\n\n\n", "", kSoundNotice}));
       } else {
         EXPECT_EQ(Lines(), (std::vector<std::string>{path, kRefusal}));
       }
@@ -336,11 +336,14 @@ TEST_F(HostileTest, FileThatVanishesBetweenListingAndViewing) {
     }
     EXPECT_EQ(List(), "");
     ASSERT_EQ(Lines().size(), names.size() + 2);
-    for (size_t row = 0; row < names.size() + 1; row++) {
-      const std::string &name = form()->FileListBox1->Items[row];
-      if (name == "shown.bmp") continue;
-      EXPECT_EQ(Lines()[row + 1], ListingLine(std::to_string(row) + " " + name, kRefusal)) << name;
-    }
+    // Every row but the picture still there, row 5, says it cannot be opened.
+    const std::pair<int, std::string> refused[] = {
+        {0, "0 icon.ICO" + std::string(15, ' ') + kRefusal}, {1, "1 note.txt" + std::string(15, ' ') + kRefusal},
+        {2, "2 pack.lzh" + std::string(15, ' ') + kRefusal}, {3, "3 page.doc" + std::string(15, ' ') + kRefusal},
+        {4, "4 pic.bmp" + std::string(16, ' ') + kRefusal},  {6, "6 tone.wav" + std::string(15, ' ') + kRefusal},
+        {7, "7 x.SWP" + std::string(18, ' ') + kRefusal},
+    };
+    for (const auto &[row, line] : refused) EXPECT_EQ(Lines()[row + 1], line) << row;
     window.reset();
     for (const std::string &name : names) fs::remove_all(dir / name);
   }
@@ -351,13 +354,16 @@ TEST_F(HostileTest, FileThatGrowsOrShrinksBetweenListingAndViewing) {
     const char *name;
     std::string before, after;
     std::vector<std::string> lines;  // what viewing it then shows, after the path
-    std::string headLine;
+    std::string listed;              // its line of the listing; none for an archive
   };
   const std::string big(1 << 20, 'g');
   const std::vector<Case> cases = {
-      {"grows.txt", "short", big, {" ", std::string(1999, 'g') + ".*"}, std::string(199, 'g') + ".*"},
-      {"shrinks.txt", std::string(5000, 's'), "ab", {" ", PreviewOf("ab")}, HeadLineOf("ab")},
-      {"emptied.txt", std::string(5000, 's'), "", {" ", PreviewOf("")}, HeadLineOf("")},
+      {"grows.txt", "short", big, {" ", std::string(1999, 'g') + ".*"},
+       "3 grows.txt" + std::string(14, ' ') + std::string(199, 'g') + ".*"},
+      {"shrinks.txt", std::string(5000, 's'), "ab", {" ", "ab" + std::string(1998, '.') + "*"},
+       "5 shrinks.txt" + std::string(12, ' ') + "ab" + std::string(198, '.') + "*"},
+      {"emptied.txt", std::string(5000, 's'), "", {" ", std::string(2000, '.') + "*"},
+       "1 emptied.txt" + std::string(12, ' ') + std::string(200, '.') + "*"},
       {"grows.lzh", LzhMember("one.txt"),
        LzhMember("one.txt") + std::string(10000, '\0') + LzhMember("two.txt"),
        {"    one.txt", "    two.txt"}, ""},
@@ -390,8 +396,8 @@ TEST_F(HostileTest, FileThatGrowsOrShrinksBetweenListingAndViewing) {
   for (int row = 0; row < form()->FileListBox1->Count(); row++) {
     const std::string &name = form()->FileListBox1->Items[row];
     for (const Case &c : cases)
-      if (name == c.name && !c.headLine.empty()) {
-        EXPECT_EQ(Lines()[row + 1], ListingLine(std::to_string(row) + " " + name, c.headLine));
+      if (name == c.name && !c.listed.empty()) {
+        EXPECT_EQ(Lines()[row + 1], c.listed);
       }
   }
 }
@@ -446,17 +452,17 @@ TEST_F(HostileHugeFile, PreviewAndListingReadOnlyTheHead) {
   Open();
   EXPECT_EQ(ClickRow("huge.txt"), "");
   ASSERT_EQ(Lines().size(), 3u);
-  EXPECT_EQ(Lines()[2], PreviewOf("head of a huge file"));
+  EXPECT_EQ(Lines()[2], "head of a huge file" + std::string(1981, '.') + "*");
   EXPECT_EQ(List(), "");
   ASSERT_EQ(Lines().size(), 2u);
-  EXPECT_EQ(Lines()[1], ListingLine("0 huge.txt", HeadLineOf("head of a huge file")));
+  EXPECT_EQ(Lines()[1], "0 huge.txt" + std::string(15, ' ') + "head of a huge file" + std::string(181, '.') + "*");
 
   auto r = RunCat({"--raw", dir / "huge.txt"}, dir.path(), dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "C:\\huge.txt\r\n \r\n" + PreviewOf("head of a huge file") + "\r\n");
+  EXPECT_EQ(r.out, "C:\\huge.txt\r\n \r\nhead of a huge file" + std::string(1981, '.') + "*\r\n");
   r = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(RawLines(r.out).back(), ListingLine("0 huge.txt", HeadLineOf("head of a huge file")));
+  EXPECT_EQ(RawLines(r.out).back(), "0 huge.txt" + std::string(15, ' ') + "head of a huge file" + std::string(181, '.') + "*");
 }
 
 // Past 4 GiB with the other endings: the readers take their fixed blocks
@@ -661,7 +667,7 @@ TEST_F(HostileSounds, AnnouncedAndTheProgramGoesOnAtOnce) {
     // Only a guard against a hang: with no device the call returns at once.
     EXPECT_LT(seconds, 30.0);
     EXPECT_EQ(messages, "");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{SoundAnnouncementPath("C:\\" + name), "", kSoundNotice}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"C:\\" + name + "\n\n\n", "", kSoundNotice}));
     EXPECT_TRUE(form()->Memo1->Visible);
 
     auto r = RunCat({"--raw", dir / name}, dir.path(), dir.path());

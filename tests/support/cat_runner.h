@@ -110,14 +110,4 @@ inline std::vector<std::string> RawLines(const std::string &out) {
   return lines;
 }
 
-// The preview's third line for a file that starts with `head` (printable
-// bytes only) and is shorter than 2000 bytes.
-inline std::string PreviewOf(const std::string &head) { return head + std::string(2000 - head.size(), '.') + "*"; }
-// The head line of such a file: 201 bytes.
-inline std::string HeadLineOf(const std::string &head) { return head + std::string(200 - head.size(), '.') + "*"; }
-// A listing line: the label padded to 25 bytes (when shorter), the head line.
-inline std::string ListingLine(const std::string &label, const std::string &headLine) {
-  return (label.size() >= 25 ? label : label + std::string(25 - label.size(), ' ')) + headLine;
-}
-
 }  // namespace robustness
