@@ -30,6 +30,7 @@
 #include "tests/support/cat_runner.h"
 #include "tests/support/file_builders.h"
 #include "tests/support/headless_window.h"
+#include "tests/support/hostile_window.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
 
@@ -45,96 +46,6 @@ const std::string kFixtures = PERAMIRU_FIXTURES;
 const std::string kHostile = kFixtures + "/hostile";
 
 constexpr off_t kFourGiB = off_t{1} << 32;
-
-// The window's state around one hostile case: drive C over a fresh folder,
-// the window built in a folder of it.
-class HostileTest : public ::testing::Test {
- protected:
-  void Open(const std::string &hostFolder = "") {
-    window.reset();
-    window = std::make_unique<HeadlessWindow>(hostFolder.empty() ? dir.path() : hostFolder);
-  }
-  TForm1 *form() const { return window->form(); }
-  const std::vector<std::string> &Lines() const { return window->Lines(); }
-  std::string ClickRow(const std::string &name) {
-    const auto &items = form()->FileListBox1->Items;
-    EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << "no row " << name;
-    return Dispatch([&] { window->Click(name); });
-  }
-  std::string List() {
-    return Dispatch([&] { form()->KL1->Click(); });
-  }
-
-  TempDir dir;
-  ScopedDrives drives{"C=" + dir.path()};
-  std::unique_ptr<HeadlessWindow> window;
-};
-
-// --- a folder of 100,000 files ---
-
-constexpr int kManyFiles = 100000;
-
-std::string ManyName(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "f%06d.txt", i);
-  return name;
-}
-
-// Made once for the suite: each file holds its own name.
-class HostileBigFolder : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    folder = new TempDir;
-    for (int i = 0; i < kManyFiles; i++) {
-      std::string name = ManyName(i);
-      int fd = open((*folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      ASSERT_GE(fd, 0) << name;
-      ASSERT_EQ(write(fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
-      close(fd);
-    }
-  }
-  static void TearDownTestSuite() {
-    delete folder;
-    folder = nullptr;
-  }
-  // Line i + 1 of the listing: the label "i name", blanks to 25 bytes, then
-  // the head line, the file's 11 bytes, 189 dots and "*". The labels run
-  // from 13 bytes to 17; the first line is
-  //   "0 f000000.txt            f000000.txt" then 189 "." and "*".
-  static std::string ExpectedLine(int i) {
-    std::string label = std::to_string(i) + " " + ManyName(i);
-    return label + std::string(25 - label.size(), ' ') + ManyName(i) + std::string(189, '.') + "*";
-  }
-  static TempDir *folder;
-};
-
-TempDir *HostileBigFolder::folder = nullptr;
-
-TEST_F(HostileBigFolder, MenuCommandListsEveryFile) {
-  ScopedDrives drives("C=" + folder->path());
-  HeadlessWindow window(folder->path());
-  ASSERT_EQ(window.form()->FileListBox1->Count(), kManyFiles);
-  Application->Dispatch([&] { window.form()->KL1->Click(); });
-  const auto &lines = window.Lines();
-  ASSERT_EQ(lines.size(), static_cast<size_t>(kManyFiles) + 1);
-  EXPECT_EQ(lines[0], std::string("C:") + kFolderSuffix);
-  int wrong = 0;
-  for (int i = 0; i < kManyFiles; i++)
-    if (lines[i + 1] != ExpectedLine(i) && wrong++ < 5) ADD_FAILURE() << "line " << i + 1 << ": " << lines[i + 1];
-  EXPECT_EQ(wrong, 0);
-}
-
-TEST_F(HostileBigFolder, PeramiruCatListsEveryFile) {
-  auto r = RunCat({"--raw", "--lines", folder->path()}, folder->path(), folder->path());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_FALSE(r.SanitizerReport()) << r.err;
-  std::vector<std::string> lines = RawLines(r.out);
-  ASSERT_EQ(lines.size(), static_cast<size_t>(kManyFiles) + 1);
-  int wrong = 0;
-  for (int i = 0; i < kManyFiles; i++)
-    if (lines[i + 1] != ExpectedLine(i) && wrong++ < 5) ADD_FAILURE() << "line " << i + 1 << ": " << lines[i + 1];
-  EXPECT_EQ(wrong, 0);
-}
 
 // --- a tree 100 levels deep ---
 

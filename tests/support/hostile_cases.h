@@ -1,0 +1,64 @@
+// The hostile folders and files that the window's suites and peramiru-cat's
+// suites both meet, made the same way for both, with the cases' tables.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace testing_support {
+
+// --- a folder of 100,000 files ---
+
+constexpr int kManyFiles = 100000;
+
+// "f000000.txt" to "f099999.txt".
+inline std::string ManyName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%06d.txt", i);
+  return name;
+}
+
+// The folder, made once for the suite: each file holds its own name.
+class HostileBigFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new TempDir;
+    for (int i = 0; i < kManyFiles; i++) {
+      std::string name = ManyName(i);
+      int fd = open((*folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      ASSERT_GE(fd, 0) << name;
+      ASSERT_EQ(write(fd, name.data(), name.size()), static_cast<ssize_t>(name.size()));
+      close(fd);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete folder;
+    folder = nullptr;
+  }
+  // Line i + 1 of the listing: the label "i name", blanks to 25 bytes, then
+  // the head line, the file's 11 bytes, 189 dots and "*". The labels run
+  // from 13 bytes to 17; the first line is
+  //   "0 f000000.txt            f000000.txt" then 189 "." and "*".
+  static std::string ExpectedLine(int i) {
+    std::string label = std::to_string(i) + " " + ManyName(i);
+    return label + std::string(25 - label.size(), ' ') + ManyName(i) + std::string(189, '.') + "*";
+  }
+  // Every line after the listing's header is its file's; the first few
+  // wrong ones are shown.
+  static void ExpectEveryFileListed(const std::vector<std::string> &lines) {
+    int wrong = 0;
+    for (int i = 0; i < kManyFiles; i++)
+      if (lines[i + 1] != ExpectedLine(i) && wrong++ < 5) ADD_FAILURE() << "line " << i + 1 << ": " << lines[i + 1];
+    EXPECT_EQ(wrong, 0);
+  }
+  inline static TempDir *folder = nullptr;
+};
+
+}  // namespace testing_support
