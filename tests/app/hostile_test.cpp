@@ -47,67 +47,6 @@ const std::string kHostile = kFixtures + "/hostile";
 
 constexpr off_t kFourGiB = off_t{1} << 32;
 
-// --- a tree 100 levels deep ---
-
-constexpr int kLevels = 100;
-
-std::string LevelName(int level) {
-  char name[32];
-  std::snprintf(name, sizeof name, "level-%03d-folder", level);
-  return name;
-}
-
-class HostileDeepTree : public HostileTest {
- protected:
-  void SetUp() override {
-    std::string relative;
-    for (int level = 1; level <= kLevels; level++) {
-      relative += (level > 1 ? "/" : "") + LevelName(level);
-      dir.Write(relative + "/here.txt", "at level " + std::to_string(level));
-    }
-    deepest = dir / relative;
-    for (int level = 1; level <= kLevels; level++) deepestWin += "\\" + LevelName(level);
-    deepestWin = "C:" + deepestWin;
-  }
-  std::string deepest, deepestWin;
-};
-
-TEST_F(HostileDeepTree, TreeWalksDownEveryLevel) {
-  Open();
-  TDirectoryListBox *tree = form()->DirectoryListBox1;
-  std::string expected = "C:";
-  for (int level = 1; level <= kLevels; level++) {
-    SCOPED_TRACE(level);
-    int row = -1;
-    for (int i = 0; i < static_cast<int>(tree->Rows.size()); i++)
-      if (!tree->Rows[i].Open && tree->Rows[i].Name == LevelName(level)) row = i;
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(Dispatch([&] { tree->UserOpen(row, true); }), "");
-    expected += "\\" + LevelName(level);
-    ASSERT_EQ(tree->Directory(), expected);
-    // The root, each level down to this one, and the next level's folder.
-    EXPECT_EQ(tree->Rows.size(), static_cast<size_t>(level + 1 + (level < kLevels ? 1 : 0)));
-    EXPECT_EQ(GetCurrentDir(), expected);
-  }
-  EXPECT_EQ(ClickRow("here.txt"), "");
-  ASSERT_EQ(Lines().size(), 3u);
-  EXPECT_EQ(Lines()[0], deepestWin + "\\here.txt");
-  EXPECT_EQ(Lines()[2], "at level 100" + std::string(1988, '.') + "*");
-  EXPECT_EQ(List(), "");
-  ASSERT_EQ(Lines().size(), 2u);
-  EXPECT_EQ(Lines()[0], deepestWin + kFolderSuffix);
-  EXPECT_EQ(Lines()[1], "0 here.txt" + std::string(15, ' ') + "at level 100" + std::string(188, '.') + "*");
-}
-
-TEST_F(HostileDeepTree, PeramiruCatViewsAndListsTheDeepestFolder) {
-  auto r = RunCat({"--raw", deepest + "/here.txt"}, dir.path(), dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, deepestWin + "\\here.txt\r\n \r\nat level 100" + std::string(1988, '.') + "*\r\n");
-  r = RunCat({"--raw", "--lines", deepest}, deepest, dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, deepestWin + kFolderSuffix + "\r\n" + "0 here.txt" + std::string(15, ' ') + "at level 100" + std::string(188, '.') + "*\r\n");
-}
-
 // --- folders that cannot be entered ---
 
 struct UnenterableCase {

@@ -61,4 +61,35 @@ class HostileBigFolder : public ::testing::Test {
   inline static TempDir *folder = nullptr;
 };
 
+// --- a tree 100 levels deep ---
+
+constexpr int kLevels = 100;
+
+// "level-001-folder" to "level-100-folder".
+inline std::string LevelName(int level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "level-%03d-folder", level);
+  return name;
+}
+
+// Makes the tree in dir, level-001-folder/level-002-folder/... down to
+// level 100, each level holding here.txt with "at level N"; returns the
+// host path of the deepest folder.
+inline std::string MakeDeepTree(const TempDir &dir) {
+  std::string relative;
+  for (int level = 1; level <= kLevels; level++) {
+    relative += (level > 1 ? "/" : "") + LevelName(level);
+    dir.Write(relative + "/here.txt", "at level " + std::to_string(level));
+  }
+  return dir / relative;
+}
+
+// The deepest folder's Windows form on drive C over that dir:
+// C:\level-001-folder\level-002-folder\...\level-100-folder.
+inline std::string DeepestFolderWin() {
+  std::string path = "C:";
+  for (int level = 1; level <= kLevels; level++) path += "\\" + LevelName(level);
+  return path;
+}
+
 }  // namespace testing_support
