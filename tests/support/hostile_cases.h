@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,29 @@ inline std::string DeepestFolderWin() {
   std::string path = "C:";
   for (int level = 1; level <= kLevels; level++) path += "\\" + LevelName(level);
   return path;
+}
+
+// --- folders that cannot be entered ---
+
+// Ways a folder listed as "target" stops being one to enter; the rights
+// are no bar to root.
+struct UnenterableCase {
+  const char *name;
+  std::function<void(const std::string &hostFolder)> spoil;
+  bool evenForRoot;  // whether it bars root too
+};
+
+inline const std::vector<UnenterableCase> &UnenterableCases() {
+  namespace fs = std::filesystem;
+  static const std::vector<UnenterableCase> cases = {
+      {"removed since it was listed", [](const std::string &f) { fs::remove_all(f); }, true},
+      {"now a file", [](const std::string &f) { fs::remove_all(f), std::ofstream(f) << "x"; }, true},
+      {"now a dangling link", [](const std::string &f) { fs::remove_all(f), fs::create_symlink("nowhere", f); }, true},
+      {"now a link loop",
+       [](const std::string &f) { fs::remove_all(f), fs::create_symlink(fs::path(f).filename(), f); }, true},
+      {"without rights", [](const std::string &f) { chmod(f.c_str(), 0); }, false},
+  };
+  return cases;
 }
 
 }  // namespace testing_support
