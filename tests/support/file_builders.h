@@ -1,10 +1,31 @@
 // Builders of the files the suites make byte by byte.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
+
+constexpr off_t kFourGiB = off_t{1} << 32;
+
+// Makes a sparse file of the given size at path with bytes written at the
+// offsets of parts; returns the path.
+inline std::string WriteSparse(const std::string &path, off_t size,
+                               const std::vector<std::pair<off_t, std::string>> &parts) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(ftruncate(fd, size), 0);
+  for (const auto &[at, bytes] : parts)
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  return path;
+}
 
 // A member header of level 0 for the LZH listing: "-lh5-" with the "l" at
 // 3, the name length at 21 and the name from 22, then the packed bytes.

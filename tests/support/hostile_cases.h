@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_builders.h"
 #include "tests/support/test_support.h"
 
 namespace testing_support {
@@ -117,6 +118,14 @@ inline const std::vector<UnenterableCase> &UnenterableCases() {
       {"without rights", [](const std::string &f) { chmod(f.c_str(), 0); }, false},
   };
   return cases;
+}
+
+// --- a sparse file of more than 4 GiB ---
+
+// huge.txt in dir: "head of a huge file", then nothing but "tail" a little
+// past 4 GiB, 4 GiB and 4103 bytes in all.
+inline std::string WriteHugeText(const TempDir &dir) {
+  return WriteSparse(dir / "huge.txt", kFourGiB + 4096 + 7, {{0, "head of a huge file"}, {kFourGiB + 100, "tail"}});
 }
 
 }  // namespace testing_support
