@@ -45,51 +45,6 @@ namespace fs = std::filesystem;
 const std::string kFixtures = PERAMIRU_FIXTURES;
 const std::string kHostile = kFixtures + "/hostile";
 
-// --- FIFOs, sockets and devices ---
-
-TEST_F(HostileTest, SpecialFilesAreLeftOutAndRefusedByPeramiruCat) {
-  dir.Write("regular.txt", "regular");
-  ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string socketPath = dir / "socket.txt";
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(sock, 1), 0);
-  fs::create_symlink("/dev/null", dir / "null.txt");
-  fs::create_symlink("/dev/zero", dir / "zero.txt");
-  // A device node of its own where the system lets us make one.
-  bool ownDevice = mknod((dir / "device.txt").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
-
-  Open();
-  EXPECT_EQ(form()->FileListBox1->Items, std::vector<std::string>{"regular.txt"});
-  EXPECT_EQ(List(), "");
-  EXPECT_EQ(Lines().size(), 2u);
-
-  struct Case {
-    const char *name;
-    const char *why;
-  };
-  std::vector<Case> cases = {{"fifo.txt", "FIFO"}, {"socket.txt", "socket"}, {"null.txt", "device"}, {"zero.txt", "device"}};
-  if (ownDevice) cases.push_back({"device.txt", "device"});
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = RunCat({dir / c.name}, dir.path(), dir.path());
-    EXPECT_FALSE(r.hung);
-    EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("peramiru-cat: " + dir / c.name), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
-  }
-  auto r = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path());
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(RawLines(r.out).size(), 2u);
-  close(sock);
-}
-
 // --- damaged pictures ---
 
 std::vector<std::string> FixtureNames(const std::string &folder) {

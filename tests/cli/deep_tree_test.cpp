@@ -13,9 +13,8 @@ using robustness::RunCat;
 
 namespace {
 
-class HostileDeepTree : public ::testing::Test {
+class HostileDeepTree : public HostileFolderTest {
  protected:
-  TempDir dir;
   std::string deepest = MakeDeepTree(dir), deepestWin = DeepestFolderWin();
 };
 

@@ -13,10 +13,7 @@ using robustness::RunCat;
 
 namespace {
 
-class HostileHugeFile : public ::testing::Test {
- protected:
-  TempDir dir;
-};
+using HostileHugeFile = HostileFolderTest;
 
 TEST_F(HostileHugeFile, PeramiruCatReadsOnlyTheHead) {
   WriteHugeText(dir);

@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for each case, drive C of peramiru-cat over it.
-class HostileTest : public ::testing::Test {
- protected:
-  TempDir dir;
-};
+using HostileTest = HostileFolderTest;
 
 TEST_F(HostileTest, PeramiruCatOnAFolderThatCannotBeEntered) {
   for (const UnenterableCase &c : UnenterableCases()) {

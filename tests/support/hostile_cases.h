@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +22,14 @@
 #include "tests/support/test_support.h"
 
 namespace testing_support {
+
+// A fresh folder for one hostile case. The window's suites build drive C
+// and the window over it (HostileTest, in hostile_window.h); peramiru-cat's
+// suites run the program with drive C over it.
+class HostileFolderTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
 
 // --- a folder of 100,000 files ---
 
@@ -127,5 +139,50 @@ inline const std::vector<UnenterableCase> &UnenterableCases() {
 inline std::string WriteHugeText(const TempDir &dir) {
   return WriteSparse(dir / "huge.txt", kFourGiB + 4096 + 7, {{0, "head of a huge file"}, {kFourGiB + 100, "tail"}});
 }
+
+// --- FIFOs, sockets and devices ---
+
+// A special file under a .txt name, and the word peramiru-cat's refusal of
+// it holds.
+struct SpecialFile {
+  const char *name;
+  const char *kind;
+};
+
+// Special files beside regular.txt: a FIFO, a listening socket, links to
+// /dev/null and /dev/zero, and a device node of its own where the system
+// lets one be made. The socket is closed at the end.
+class SpecialFiles {
+ public:
+  SpecialFiles() = default;
+  SpecialFiles(const SpecialFiles &) = delete;
+  SpecialFiles &operator=(const SpecialFiles &) = delete;
+  ~SpecialFiles() {
+    if (socket_ >= 0) close(socket_);
+  }
+
+  void Make(const TempDir &dir) {
+    dir.Write("regular.txt", "regular");
+    ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+    socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket_, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = dir / "socket.txt";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(socket_, 1), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "null.txt");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+    made = {{"fifo.txt", "FIFO"}, {"socket.txt", "socket"}, {"null.txt", "device"}, {"zero.txt", "device"}};
+    if (mknod((dir / "device.txt").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0) made.push_back({"device.txt", "device"});
+  }
+
+  std::vector<SpecialFile> made;
+
+ private:
+  int socket_ = -1;
+};
 
 }  // namespace testing_support

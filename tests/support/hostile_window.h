@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "tests/support/headless_window.h"
+#include "tests/support/hostile_cases.h"
 #include "tests/support/test_support.h"
 
 namespace testing_support {
 
-class HostileTest : public ::testing::Test {
+class HostileTest : public HostileFolderTest {
  protected:
   // Builds the window afresh in hostFolder, or in drive C's root.
   void Open(const std::string &hostFolder = "") {
@@ -37,7 +38,6 @@ class HostileTest : public ::testing::Test {
     return Dispatch([&] { form()->KL1->Click(); });
   }
 
-  TempDir dir;
   ScopedDrives drives{"C=" + dir.path()};
   std::unique_ptr<HeadlessWindow> window;
 };
