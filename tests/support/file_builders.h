@@ -48,4 +48,20 @@ inline std::string LzhMember(const std::string &name, const std::string &packed 
   return header + packed;
 }
 
+// A RIFF WAVE header for 16-bit mono PCM at 8 kHz whose lengths claim
+// dataBytes of samples after it.
+inline std::string PcmWavHeader(uint32_t dataBytes) {
+  std::string h = "RIFF";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&](uint16_t v) { h += static_cast<char>(v & 0xFF), h += static_cast<char>(v >> 8); };
+  put32(dataBytes + 36);
+  h += "WAVEfmt ";
+  put32(16), put16(1), put16(1), put32(8000), put32(16000), put16(2), put16(16);
+  h += "data";
+  put32(dataBytes);
+  return h;
+}
+
 }  // namespace testing_support

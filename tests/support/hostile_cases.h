@@ -1,5 +1,7 @@
 // The hostile folders and files that the window's suites and peramiru-cat's
 // suites both meet, made the same way for both, with the cases' tables.
+// Each case ends in a clear line or message, never in a crash, a hang or a
+// write.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +25,18 @@
 #include "tests/support/test_support.h"
 
 namespace testing_support {
+
+// Damaged and questionable files, each folder of one kind (bmp, ico, wav).
+inline const std::string kHostileFixtures = PERAMIRU_FIXTURES "/hostile";
+
+// The names of one folder of them, in byte order.
+inline std::vector<std::string> HostileFixtureNames(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(kHostileFixtures + "/" + folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A fresh folder for one hostile case. The window's suites build drive C
 // and the window over it (HostileTest, in hostile_window.h); peramiru-cat's
@@ -134,8 +149,8 @@ inline const std::vector<UnenterableCase> &UnenterableCases() {
 
 // --- a sparse file of more than 4 GiB ---
 
-// huge.txt in dir: "head of a huge file", then nothing but "tail" a little
-// past 4 GiB, 4 GiB and 4103 bytes in all.
+// huge.txt in dir, a sparse file of 4 GiB and 4103 bytes: "head of a huge
+// file" at its start, "tail" just past 4 GiB, zero bytes between.
 inline std::string WriteHugeText(const TempDir &dir) {
   return WriteSparse(dir / "huge.txt", kFourGiB + 4096 + 7, {{0, "head of a huge file"}, {kFourGiB + 100, "tail"}});
 }
@@ -184,5 +199,34 @@ class SpecialFiles {
  private:
   int socket_ = -1;
 };
+
+// --- damaged pictures and sounds ---
+
+// Copies every damaged bitmap and icon into dir; returns their names.
+inline std::vector<std::string> WriteDamagedPictures(const TempDir &dir) {
+  std::vector<std::string> names;
+  for (const char *folder : {"bmp", "ico"})
+    for (const std::string &name : HostileFixtureNames(folder)) {
+      dir.Write(name, ReadFile(kHostileFixtures + "/" + folder + "/" + name));
+      names.push_back(name);
+    }
+  return names;
+}
+
+// Writes the sounds into dir and returns their names: a good one, an empty
+// one, one whose header claims almost 4 GiB of samples in a sparse file
+// past 4 GiB, one an hour long, and every damaged WAV file.
+inline std::vector<std::string> WriteHostileSounds(const TempDir &dir) {
+  std::vector<std::string> names = {"good.wav", "empty.wav", "huge.WAV", "longer.wav"};
+  dir.Write("good.wav", ReadFile(PERAMIRU_FIXTURES "/cli/pop.wav"));
+  dir.Write("empty.wav", "");
+  EXPECT_EQ(truncate(dir.Write("huge.WAV", PcmWavHeader(0xFFFFFFF0u)).c_str(), kFourGiB + 100), 0);
+  EXPECT_EQ(truncate(dir.Write("longer.wav", PcmWavHeader(16000 * 3600)).c_str(), 16000 * 3600 + 44), 0);
+  for (const std::string &name : HostileFixtureNames("wav")) {
+    dir.Write(name, ReadFile(kHostileFixtures + "/wav/" + name));
+    names.push_back(name);
+  }
+  return names;
+}
 
 }  // namespace testing_support
