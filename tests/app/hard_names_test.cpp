@@ -1,119 +1,24 @@
-// Hard names, as files and as folders: every row of the file list, every
-// folder of the tree and every path peramiru-cat is given opens exactly its
-// own file, in the single view, the one-line listing and peramiru-cat.
+// Hard names in the window, as files and as folders: every row of the file
+// list and every folder of the tree opens exactly its own file, in the
+// single view and the one-line listing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/current_folder.h"
 #include "platform/form.h"
-#include "tests/support/cat_runner.h"
-#include "tests/support/headless_window.h"
 #include "state/texts.h"
+#include "tests/support/hard_names.h"
+#include "tests/support/headless_window.h"
 
 using namespace testing_support;
-using robustness::RawLines;
-using robustness::RunCat;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct HardName {
-  const char *name;
-  std::string host;   // the name on the disk
-  std::string shown;  // the row among all the names of the table
-  std::string alone;  // the row when it is the only entry of its folder
-  size_t row;         // where that row stands among all the names
-  std::string label;  // the row's label in their listing, blanks included
-};
-
-std::string Repeat(const std::string &text, int times) {
-  std::string out;
-  for (int i = 0; i < times; i++) out += text;
-  return out;
-}
-
-const std::vector<HardName> &HardNames() {
-  static const std::vector<HardName> names = [] {
-    std::vector<HardName> table = {
-        {"255 ASCII bytes", std::string(251, 'n') + ".txt", std::string(251, 'n') + ".txt", "", 11,
-         "11 " + std::string(251, 'n') + ".txt"},
-        // "あ" 85 times: 255 bytes of UTF-8, 170 of code page 932
-        {"255 bytes of Japanese", Repeat("\xe3\x81\x82", 85), Repeat("\x82\xa0", 85), "", 16,
-         "16 " + Repeat("\x82\xa0", 85)},
-        // "予定.txt": 予 is 97 5C, right after the separator before it
-        {"5C second byte first", "\xe4\xba\x88\xe5\xae\x9a.txt", "\x97\x5c\x92\xe8.txt", "", 20,
-         "20 \x97\x5c\x92\xe8.txt" + std::string(14, ' ')},
-        // "表示ソ": ソ is 83 5C, right before the separator after it
-        {"5C second byte last", "\xe8\xa1\xa8\xe7\xa4\xba\xe3\x82\xbd", "\x95\x5c\x8e\xa6\x83\x5c", "", 19,
-         "19 \x95\x5c\x8e\xa6\x83\x5c" + std::string(16, ' ')},
-        // "能十申構貼噂圭.txt": every character ends in 5C
-        {"only 5C second bytes", "\xe8\x83\xbd\xe5\x8d\x81\xe7\x94\xb3\xe6\xa7\x8b\xe8\xb2\xbc\xe5\x99\x82\xe5\x9c\xad.txt",
-         "\x94\x5c\x8f\x5c\x90\x5c\x8d\x5c\x93\x5c\x89\x5c\x8c\x5c.txt", "", 18,
-         "18 \x94\x5c\x8f\x5c\x90\x5c\x8d\x5c\x93\x5c\x89\x5c\x8c\x5c.txt" + std::string(4, ' ')},
-        // "café 😀.txt"
-        {"characters code page 932 lacks", "caf\xc3\xa9 \xf0\x9f\x98\x80.txt", "caf? ?.txt", "", 5,
-         "5 caf? ?.txt" + std::string(13, ' ')},
-        // "Möller.txt" and "Müller.txt": one form, the second in host order
-        // takes "~2" before the ending
-        {"one form, first", "M\xc3\xb6ller.txt", "M?ller.txt", "", 9, "9 M?ller.txt" + std::string(13, ' ')},
-        {"one form, second", "M\xc3\xbcller.txt", "M?ller~2.txt", "M?ller.txt", 10,
-         "10 M?ller~2.txt" + std::string(10, ' ')},
-        // "문서.txt" and "한글.txt"
-        {"Hangul, first", "\xeb\xac\xb8\xec\x84\x9c.txt", "??.txt", "", 1, "1 ??.txt" + std::string(17, ' ')},
-        {"Hangul, second", "\xed\x95\x9c\xea\xb8\x80.txt", "??~2.txt", "??.txt", 3, "3 ??~2.txt" + std::string(15, ' ')},
-        {"not UTF-8, not code page 932", "\xff\xfe\x80.txt", "???.txt", "", 2, "2 ???.txt" + std::string(16, ' ')},
-        // "日本.txt" written in code page 932, as an old archive unpacks
-        {"code page 932 bytes", "\x93\xfa\x96\x7b.txt", "\x93\xfa\x96\x7b.txt", "", 17,
-         "17 \x93\xfa\x96\x7b.txt" + std::string(14, ' ')},
-        {"a backslash", "back\\slash.txt", "back?slash.txt", "", 4, "4 back?slash.txt" + std::string(9, ' ')},
-        {"CR LF", "two\r\nlines.txt", "two??lines.txt", "", 14, "14 two??lines.txt" + std::string(8, ' ')},
-        {"a CR", "carriage\rreturn.txt", "carriage?return.txt", "", 6, "6 carriage?return.txt" + std::string(4, ' ')},
-        {"a LF", "line\nfeed.txt", "line?feed.txt", "", 8, "8 line?feed.txt" + std::string(10, ' ')},
-        {"a TAB", "tab\there.txt", "tab?here.txt", "", 13, "13 tab?here.txt" + std::string(10, ' ')},
-        {"DEL", "del\x7f.txt", "del?.txt", "", 7, "7 del?.txt" + std::string(15, ' ')},
-        // "¥" and "〜" convert to code page 932 one way only
-        {"yen sign", "yen\xc2\xa5.txt", "yen?.txt", "", 15, "15 yen?.txt" + std::string(14, ' ')},
-        {"wave dash", "\xe3\x80\x9c.txt", "?.txt", "", 0, "0 ?.txt" + std::string(18, ' ')},
-        {"255 bytes ending in BMP", std::string(252, 'p') + "BMP", std::string(252, 'p') + "BMP", "", 12,
-         "12 " + std::string(252, 'p') + "BMP"},
-    };
-    for (HardName &name : table)
-      if (name.alone.empty()) name.alone = name.shown;
-    return table;
-  }();
-  return names;
-}
-
-// The 23 bytes of the i-th name's file: "content of hard name 00" for the first.
-std::string ContentOf(size_t i) {
-  char content[48];
-  std::snprintf(content, sizeof content, "content of hard name %02zu", i);
-  return content;
-}
-// The preview of the i-th name's file: its 23 bytes, 1977 dots and "*".
-std::string PreviewOf(size_t i) { return ContentOf(i) + std::string(1977, '.') + "*"; }
-// Its head line: the 23 bytes, 177 dots and "*".
-std::string HeadLineOf(size_t i) { return ContentOf(i) + std::string(177, '.') + "*"; }
-
-bool EndsInBmp(const std::string &shown) { return shown.substr(shown.size() - 3) == "BMP"; }
-
-// Every hard name as a file of drive C's root.
-class HardNameFiles : public ::testing::Test {
- protected:
-  HardNameFiles() {
-    for (size_t i = 0; i < HardNames().size(); i++) dir.Write(HardNames()[i].host, ContentOf(i));
-    // What the backslash name would have split into.
-    dir.Write("back/slash.txt", "the file below the folder back");
-  }
-  TempDir dir;
-  ScopedDrives drives{"C=" + dir.path()};
-};
 
 TEST_F(HardNameFiles, EachRowIsViewedAndListedAsItsOwnFile) {
   HeadlessWindow window(dir.path());
@@ -131,7 +36,7 @@ TEST_F(HardNameFiles, EachRowIsViewedAndListedAsItsOwnFile) {
       continue;
     }
     EXPECT_EQ(messages, "");
-    EXPECT_EQ(window.Lines(), (std::vector<std::string>{"C:\\" + c.shown, " ", PreviewOf(i)}));
+    EXPECT_EQ(window.Lines(), (std::vector<std::string>{"C:\\" + c.shown, " ", HardNamePreview(i)}));
   }
 
   EXPECT_EQ(Dispatch([&] { window.form()->KL1->Click(); }), "");
@@ -140,48 +45,9 @@ TEST_F(HardNameFiles, EachRowIsViewedAndListedAsItsOwnFile) {
   for (size_t i = 0; i < HardNames().size(); i++) {
     const HardName &c = HardNames()[i];
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(window.Lines()[c.row + 1], c.label + HeadLineOf(i));
+    EXPECT_EQ(window.Lines()[c.row + 1], c.label + HardNameHeadLine(i));
   }
 }
-
-TEST_F(HardNameFiles, PeramiruCatViewsEachPathAsItsOwnFile) {
-  for (size_t i = 0; i < HardNames().size(); i++) {
-    const HardName &c = HardNames()[i];
-    SCOPED_TRACE(c.name);
-    auto r = RunCat({"--raw", dir / c.host}, dir.path(), dir.path());
-    EXPECT_FALSE(r.SanitizerReport()) << r.err;
-    if (EndsInBmp(c.shown)) {
-      EXPECT_EQ(r.exitCode, 1);
-      continue;
-    }
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(RawLines(r.out), (std::vector<std::string>{"C:\\" + c.shown, " ", PreviewOf(i)}));
-  }
-  auto r = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> lines = RawLines(r.out);
-  ASSERT_EQ(lines.size(), HardNames().size() + 1);
-  for (size_t i = 0; i < HardNames().size(); i++) {
-    const HardName &c = HardNames()[i];
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(lines[c.row + 1], c.label + HeadLineOf(i));
-  }
-}
-
-// Every hard name as a folder holding a folder of the same name, two deep:
-// C:\X\X\inside.txt. D is a second drive to switch to and back.
-class HardNameFolders : public ::testing::Test {
- protected:
-  HardNameFolders() {
-    for (size_t i = 0; i < HardNames().size(); i++) {
-      const std::string &host = HardNames()[i].host;
-      c.Write(host + "/" + host + "/inside.txt", ContentOf(i));
-    }
-    d.Write("on-d.txt", "d");
-  }
-  TempDir c, d;
-  ScopedDrives drives{"C=" + c.path() + ";D=" + d.path()};
-};
 
 TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
   HeadlessWindow window(c.path());
@@ -200,11 +66,11 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
   auto expectViews = [&](size_t i, const std::string &folder) {
     ASSERT_EQ(form->FileListBox1->Items, std::vector<std::string>{"inside.txt"});
     EXPECT_EQ(Dispatch([&] { window.Click("inside.txt"); }), "");
-    EXPECT_EQ(window.Lines(), (std::vector<std::string>{folder + "\\inside.txt", " ", PreviewOf(i)}));
+    EXPECT_EQ(window.Lines(), (std::vector<std::string>{folder + "\\inside.txt", " ", HardNamePreview(i)}));
     EXPECT_EQ(Dispatch([&] { form->KL1->Click(); }), "");
     ASSERT_EQ(window.Lines().size(), 2u);
     EXPECT_EQ(window.Lines()[0], folder + kFolderSuffix);
-    EXPECT_EQ(window.Lines()[1], "0 inside.txt" + std::string(13, ' ') + HeadLineOf(i));
+    EXPECT_EQ(window.Lines()[1], "0 inside.txt" + std::string(13, ' ') + HardNameHeadLine(i));
   };
 
   ASSERT_EQ(tree->Rows.size(), HardNames().size() + 1);
@@ -231,23 +97,6 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
     EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{});
     openRow("C:\\", true);
     EXPECT_EQ(tree->Directory(), "C:\\");
-  }
-}
-
-TEST_F(HardNameFolders, PeramiruCatViewsAndListsEachFolder) {
-  for (size_t i = 0; i < HardNames().size(); i++) {
-    const HardName &name = HardNames()[i];
-    SCOPED_TRACE(name.name);
-    std::string hostFolder = c / (name.host + "/" + name.host), folder = "C:\\" + name.shown + "\\" + name.alone;
-    auto r = RunCat({"--raw", hostFolder + "/inside.txt"}, c.path(), c.path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(RawLines(r.out), (std::vector<std::string>{folder + "\\inside.txt", " ", PreviewOf(i)}));
-    r = RunCat({"--raw", "--lines", hostFolder}, c.path(), c.path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> lines = RawLines(r.out);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], folder + kFolderSuffix);
-    EXPECT_EQ(lines[1], "0 inside.txt" + std::string(13, ' ') + HeadLineOf(i));
   }
 }
 
