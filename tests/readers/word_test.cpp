@@ -229,7 +229,7 @@ namespace {
 // first two bytes call for, the road its bytes 1280 and 1281 call for.
 TEST_F(WordReaderTest, CorpusDocuments) {
   const std::string corpus = PERAMIRU_CORPUS "/doc/";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus beside this checkout: " << corpus;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus << " (PERAMIRU_CORPUS_DIR)";
   int documents = 0;
   for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
     std::string extension = entry.path().extension().string();
