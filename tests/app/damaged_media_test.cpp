@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,21 +47,7 @@ TEST_F(HostileTest, DamagedPicturesShowTheLoadersErrorAndKeepThePicture) {
 // names no device, so that nothing plays even where a sound card exists.
 class HostileSounds : public HostileTest {
  protected:
-  void SetUp() override {
-    alsaConfig = dir.Write(".alsa.conf", "");
-    const char *old = std::getenv("ALSA_CONFIG_PATH");
-    hadOld = old != nullptr;
-    if (old) oldValue = old;
-    setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld)
-      setenv("ALSA_CONFIG_PATH", oldValue.c_str(), 1);
-    else
-      unsetenv("ALSA_CONFIG_PATH");
-  }
-  std::string alsaConfig, oldValue;
-  bool hadOld = false;
+  ScopedEnv alsaConfig{"ALSA_CONFIG_PATH", dir.Write(".alsa.conf", "")};
 };
 
 TEST_F(HostileSounds, AnnouncedAndTheProgramGoesOnAtOnce) {

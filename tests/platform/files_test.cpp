@@ -28,6 +28,7 @@
 
 namespace fs = std::filesystem;
 using testing_support::ScopedDrives;
+using testing_support::ScopedEnv;
 using testing_support::ScopedHostDir;
 using testing_support::TempDir;
 
@@ -320,10 +321,7 @@ TEST(Sound, PlaysEachEncodingToTheEnd) {
   // ALSA's default device made a null sink that takes everything at once.
   TempDir temp;
   std::string config = temp.Write("null.conf", "pcm.default { type null }\n");
-  std::string previous;
-  const char *old = std::getenv("ALSA_CONFIG_PATH");
-  if (old) previous = old;
-  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  ScopedEnv alsaConfig("ALSA_CONFIG_PATH", config);
   ScopedDrives drives("C=" + temp.path());
 
   struct Case {
@@ -342,9 +340,4 @@ TEST(Sound, PlaysEachEncodingToTheEnd) {
     ASSERT_TRUE(WriteWav(temp / name, c.subtype, c.channels, c.rate)) << c.name;
     EXPECT_EQ(sndPlaySoundA(("C:\\" + name).c_str(), 0), 1) << c.name;
   }
-
-  if (old)
-    setenv("ALSA_CONFIG_PATH", previous.c_str(), 1);
-  else
-    unsetenv("ALSA_CONFIG_PATH");
 }

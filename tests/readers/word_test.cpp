@@ -32,11 +32,6 @@ std::string Bytes(std::initializer_list<int> values) {
   for (int v : values) out += static_cast<char>(v);
   return out;
 }
-std::string Repeat(const std::string &unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; i++) out += unit;
-  return out;
-}
 
 const std::string kCompound = Bytes({0xD0, 0xCF});
 const std::string kPlain = Bytes({0x94, 0xA6});

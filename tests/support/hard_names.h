@@ -22,12 +22,6 @@ struct HardName {
   std::string label;  // the row's label in their listing, blanks included
 };
 
-inline std::string Repeat(const std::string &text, int times) {
-  std::string out;
-  for (int i = 0; i < times; i++) out += text;
-  return out;
-}
-
 inline const std::vector<HardName> &HardNames() {
   static const std::vector<HardName> names = [] {
     std::vector<HardName> table = {
