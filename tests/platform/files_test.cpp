@@ -3,15 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -24,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/sound.h"
 #include "platform/win_paths.h"
+#include "tests/support/file_builders.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -46,19 +44,6 @@ std::vector<std::string> Names(const std::vector<platform::FolderEntry> &entries
   std::vector<std::string> names;
   for (const auto &entry : entries) names.push_back(entry.Name);
   return names;
-}
-
-// Binds a Unix socket at a host path; the descriptor stays open.
-int MakeSocket(const std::string &hostPath) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", hostPath.c_str());
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Runs OpenForReading on another thread. When it has not come back after a
@@ -124,7 +109,7 @@ TEST(FolderListing, FilesAndFoldersInNameOrder) {
   fs::create_symlink(temp / "dir", temp / "linkdir");
   fs::create_symlink(temp / "missing", temp / "dangling");
   ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
-  int socketFd = MakeSocket(temp / "socket");
+  int socketFd = testing_support::BindSocket(temp / "socket");
   ASSERT_GE(socketFd, 0);
 
   ScopedDrives drives("C=/");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,6 +48,21 @@ inline std::string LzhMember(const std::string &name, const std::string &packed 
   header += name;
   header.append(2, '\0');  // CRC, not looked at
   return header + packed;
+}
+
+// A Unix socket bound at a host path; its descriptor, which the caller
+// closes, or -1 when the path does not fit or the socket cannot be bound.
+inline int BindSocket(const std::string &hostPath) {
+  sockaddr_un address{};
+  if (hostPath.size() >= sizeof address.sun_path) return -1;
+  address.sun_family = AF_UNIX;
+  hostPath.copy(address.sun_path, hostPath.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // A RIFF WAVE header for 16-bit mono PCM at 8 kHz whose lengths claim

@@ -6,15 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,14 +176,8 @@ class SpecialFiles {
   void Make(const TempDir &dir) {
     dir.Write("regular.txt", "regular");
     ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
-    socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socket_, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string socketPath = dir / "socket.txt";
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socketPath.c_str());
-    ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    socket_ = BindSocket(dir / "socket.txt");
+    ASSERT_GE(socket_, 0) << dir / "socket.txt";
     ASSERT_EQ(listen(socket_, 1), 0);
     std::filesystem::create_symlink("/dev/null", dir / "null.txt");
     std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
