@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/encoding.h"
 #include "platform/error.h"
 #include "platform/file_search.h"
 #include "platform/file_streams.h"
@@ -84,11 +82,10 @@ TEST(FolderListing, EveryListedFileOpensAgain) {
     // The views cut a root "C:\" to "C:" and add "\" and the row's text.
     std::string winFolder = folder.empty() ? "C:" : "C:\\sub";
     auto entries = platform::ListFiles(folder.empty() ? "C:\\" : winFolder);
-    std::vector<std::string> expected;
-    for (const auto &file : files) expected.push_back(file.second);
-    std::sort(expected.begin(), expected.end(),
-              [](const std::string &a, const std::string &b) { return platform::Cp932NameLess(a, b); });
-    EXPECT_EQ(Names(entries), expected) << winFolder;
+    // In name order: "?" before the letters, code page 932's lead bytes after them.
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{"a?.txt", "b?x.txt", "back?slash.txt", "c??.txt", "yen?.txt",
+                                                        "\x93\xfa\x96\x7b\x8c\xea.txt"}))
+        << winFolder;
     for (const auto &[host, shown] : files) {
       TReadStream *file = OpenForReading(winFolder + "\\" + shown);
       ASSERT_NE(file, nullptr) << winFolder << " " << shown;
