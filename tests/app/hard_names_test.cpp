@@ -1,131 +1,24 @@
-// Hard names, as files and as folders: every row of the file list, every
-// folder of the tree and every path peramiru-cat is given opens exactly its
-// own file, in the single view, the one-line listing and peramiru-cat.
+// Hard names in the window, as files and as folders: every row of the file
+// list and every folder of the tree opens exactly its own file, in the
+// single view and the one-line listing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/current_folder.h"
-#include "platform/encoding.h"
 #include "platform/form.h"
-#include "tests/support/cat_runner.h"
-#include "tests/support/headless_window.h"
 #include "state/texts.h"
+#include "tests/support/hard_names.h"
+#include "tests/support/headless_window.h"
 
 using namespace testing_support;
-using robustness::RunCat;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct HardName {
-  const char *name;
-  std::string host;   // the name on the disk
-  std::string shown;  // the row among all the names of the table
-  std::string alone;  // the row when it is the only entry of its folder
-};
-
-std::string Repeat(const std::string &text, int times) {
-  std::string out;
-  for (int i = 0; i < times; i++) out += text;
-  return out;
-}
-
-const std::vector<HardName> &HardNames() {
-  static const std::vector<HardName> names = [] {
-    std::vector<HardName> table = {
-        {"255 ASCII bytes", std::string(251, 'n') + ".txt", std::string(251, 'n') + ".txt", ""},
-        // "あ" 85 times: 255 bytes of UTF-8, 170 of code page 932
-        {"255 bytes of Japanese", Repeat("\xe3\x81\x82", 85), Repeat("\x82\xa0", 85), ""},
-        // "予定.txt": 予 is 97 5C, right after the separator before it
-        {"5C second byte first", "\xe4\xba\x88\xe5\xae\x9a.txt", "\x97\x5c\x92\xe8.txt", ""},
-        // "表示ソ": ソ is 83 5C, right before the separator after it
-        {"5C second byte last", "\xe8\xa1\xa8\xe7\xa4\xba\xe3\x82\xbd", "\x95\x5c\x8e\xa6\x83\x5c", ""},
-        // "能十申構貼噂圭.txt": every character ends in 5C
-        {"only 5C second bytes", "\xe8\x83\xbd\xe5\x8d\x81\xe7\x94\xb3\xe6\xa7\x8b\xe8\xb2\xbc\xe5\x99\x82\xe5\x9c\xad.txt",
-         "\x94\x5c\x8f\x5c\x90\x5c\x8d\x5c\x93\x5c\x89\x5c\x8c\x5c.txt", ""},
-        // "café 😀.txt"
-        {"characters code page 932 lacks", "caf\xc3\xa9 \xf0\x9f\x98\x80.txt", "caf? ?.txt", ""},
-        // "Möller.txt" and "Müller.txt": one form, the second in host order
-        // takes "~2" before the ending
-        {"one form, first", "M\xc3\xb6ller.txt", "M?ller.txt", ""},
-        {"one form, second", "M\xc3\xbcller.txt", "M?ller~2.txt", "M?ller.txt"},
-        // "문서.txt" and "한글.txt"
-        {"Hangul, first", "\xeb\xac\xb8\xec\x84\x9c.txt", "??.txt", ""},
-        {"Hangul, second", "\xed\x95\x9c\xea\xb8\x80.txt", "??~2.txt", "??.txt"},
-        {"not UTF-8, not code page 932", "\xff\xfe\x80.txt", "???.txt", ""},
-        // "日本.txt" written in code page 932, as an old archive unpacks
-        {"code page 932 bytes", "\x93\xfa\x96\x7b.txt", "\x93\xfa\x96\x7b.txt", ""},
-        {"a backslash", "back\\slash.txt", "back?slash.txt", ""},
-        {"CR LF", "two\r\nlines.txt", "two??lines.txt", ""},
-        {"a CR", "carriage\rreturn.txt", "carriage?return.txt", ""},
-        {"a LF", "line\nfeed.txt", "line?feed.txt", ""},
-        {"a TAB", "tab\there.txt", "tab?here.txt", ""},
-        {"DEL", "del\x7f.txt", "del?.txt", ""},
-        // "¥" and "〜" convert to code page 932 one way only
-        {"yen sign", "yen\xc2\xa5.txt", "yen?.txt", ""},
-        {"wave dash", "\xe3\x80\x9c.txt", "?.txt", ""},
-        {"255 bytes ending in BMP", std::string(252, 'p') + "BMP", std::string(252, 'p') + "BMP", ""},
-    };
-    for (HardName &name : table)
-      if (name.alone.empty()) name.alone = name.shown;
-    return table;
-  }();
-  return names;
-}
-
-std::string ContentOf(size_t i) { return "content of hard name " + std::to_string(i); }
-
-// The preview of a file holding `content`: the bytes, "." to 2000 bytes, "*".
-std::string PreviewOf(const std::string &content) { return content + std::string(2000 - content.size(), '.') + "*"; }
-std::string HeadLineOf(const std::string &content) { return content + std::string(200 - content.size(), '.') + "*"; }
-
-bool EndsInBmp(const std::string &shown) { return shown.substr(shown.size() - 3) == "BMP"; }
-
-// A listing line: the label, then blanks to the 26th byte (none after a
-// label of 25 bytes or more), then the head line.
-void ExpectListingLine(const std::string &line, const std::string &label, const std::string &headLine) {
-  size_t column = std::max<size_t>(label.size(), 25);
-  ASSERT_EQ(line.size(), column + headLine.size()) << line;
-  EXPECT_EQ(line.substr(0, label.size()), label);
-  EXPECT_EQ(line.substr(label.size(), column - label.size()), std::string(column - label.size(), ' '));
-  EXPECT_EQ(line.substr(column), headLine);
-}
-
-// Lines of a --raw output (CR LF after each).
-std::vector<std::string> RawLines(const std::string &out) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t at; (at = out.find("\r\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(out.substr(start, at - start));
-  EXPECT_EQ(start, out.size()) << "output does not end in CR LF";
-  return lines;
-}
-
-// Runs an event inside the application's guard; returns what it wrote to
-// stderr (the message box of a headless program).
-std::string Dispatch(const std::function<void()> &event) {
-  testing::internal::CaptureStderr();
-  Application->Dispatch(event);
-  return testing::internal::GetCapturedStderr();
-}
-
-// Every hard name as a file of drive C's root.
-class HardNameFiles : public ::testing::Test {
- protected:
-  HardNameFiles() {
-    for (size_t i = 0; i < HardNames().size(); i++) dir.Write(HardNames()[i].host, ContentOf(i));
-    // What the backslash name would have split into.
-    dir.Write("back/slash.txt", "the file below the folder back");
-  }
-  TempDir dir;
-  ScopedDrives drives{"C=" + dir.path()};
-};
 
 TEST_F(HardNameFiles, EachRowIsViewedAndListedAsItsOwnFile) {
   HeadlessWindow window(dir.path());
@@ -135,6 +28,7 @@ TEST_F(HardNameFiles, EachRowIsViewedAndListedAsItsOwnFile) {
     const HardName &c = HardNames()[i];
     SCOPED_TRACE(c.name);
     ASSERT_EQ(std::count(rows.begin(), rows.end(), c.shown), 1);
+    EXPECT_EQ(rows[c.row], c.shown);
     std::string messages = Dispatch([&] { window.Click(c.shown); });
     if (EndsInBmp(c.shown)) {
       // No dot before the ending: the picture loader refuses the name.
@@ -142,62 +36,18 @@ TEST_F(HardNameFiles, EachRowIsViewedAndListedAsItsOwnFile) {
       continue;
     }
     EXPECT_EQ(messages, "");
-    EXPECT_EQ(window.Lines(), (std::vector<std::string>{"C:\\" + c.shown, " ", PreviewOf(ContentOf(i))}));
+    EXPECT_EQ(window.Lines(), (std::vector<std::string>{"C:\\" + c.shown, " ", HardNamePreview(i)}));
   }
 
   EXPECT_EQ(Dispatch([&] { window.form()->KL1->Click(); }), "");
   ASSERT_EQ(window.Lines().size(), HardNames().size() + 1);
   EXPECT_EQ(window.Lines()[0], std::string("C:") + kFolderSuffix);
-  for (size_t row = 0; row < rows.size(); row++) {
-    size_t i = 0;
-    while (HardNames()[i].shown != rows[row]) i++;
-    SCOPED_TRACE(HardNames()[i].name);
-    ExpectListingLine(window.Lines()[row + 1], std::to_string(row) + " " + rows[row], HeadLineOf(ContentOf(i)));
-  }
-}
-
-TEST_F(HardNameFiles, PeramiruCatViewsEachPathAsItsOwnFile) {
   for (size_t i = 0; i < HardNames().size(); i++) {
     const HardName &c = HardNames()[i];
     SCOPED_TRACE(c.name);
-    auto r = RunCat({"--raw", dir / c.host}, dir.path(), dir.path());
-    EXPECT_FALSE(r.SanitizerReport()) << r.err;
-    if (EndsInBmp(c.shown)) {
-      EXPECT_EQ(r.exitCode, 1);
-      continue;
-    }
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(RawLines(r.out), (std::vector<std::string>{"C:\\" + c.shown, " ", PreviewOf(ContentOf(i))}));
-  }
-  auto r = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> lines = RawLines(r.out);
-  ASSERT_EQ(lines.size(), HardNames().size() + 1);
-  std::vector<size_t> order(HardNames().size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [](size_t a, size_t b) { return platform::Cp932NameLess(HardNames()[a].shown, HardNames()[b].shown); });
-  for (size_t row = 0; row < order.size(); row++) {
-    const HardName &c = HardNames()[order[row]];
-    SCOPED_TRACE(c.name);
-    ExpectListingLine(lines[row + 1], std::to_string(row) + " " + c.shown, HeadLineOf(ContentOf(order[row])));
+    EXPECT_EQ(window.Lines()[c.row + 1], c.label + HardNameHeadLine(i));
   }
 }
-
-// Every hard name as a folder holding a folder of the same name, two deep:
-// C:\X\X\inside.txt. D is a second drive to switch to and back.
-class HardNameFolders : public ::testing::Test {
- protected:
-  HardNameFolders() {
-    for (size_t i = 0; i < HardNames().size(); i++) {
-      const std::string &host = HardNames()[i].host;
-      c.Write(host + "/" + host + "/inside.txt", ContentOf(i));
-    }
-    d.Write("on-d.txt", "d");
-  }
-  TempDir c, d;
-  ScopedDrives drives{"C=" + c.path() + ";D=" + d.path()};
-};
 
 TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
   HeadlessWindow window(c.path());
@@ -216,11 +66,11 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
   auto expectViews = [&](size_t i, const std::string &folder) {
     ASSERT_EQ(form->FileListBox1->Items, std::vector<std::string>{"inside.txt"});
     EXPECT_EQ(Dispatch([&] { window.Click("inside.txt"); }), "");
-    EXPECT_EQ(window.Lines(), (std::vector<std::string>{folder + "\\inside.txt", " ", PreviewOf(ContentOf(i))}));
+    EXPECT_EQ(window.Lines(), (std::vector<std::string>{folder + "\\inside.txt", " ", HardNamePreview(i)}));
     EXPECT_EQ(Dispatch([&] { form->KL1->Click(); }), "");
     ASSERT_EQ(window.Lines().size(), 2u);
     EXPECT_EQ(window.Lines()[0], folder + kFolderSuffix);
-    ExpectListingLine(window.Lines()[1], "0 inside.txt", HeadLineOf(ContentOf(i)));
+    EXPECT_EQ(window.Lines()[1], "0 inside.txt" + std::string(13, ' ') + HardNameHeadLine(i));
   };
 
   ASSERT_EQ(tree->Rows.size(), HardNames().size() + 1);
@@ -247,23 +97,6 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
     EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{});
     openRow("C:\\", true);
     EXPECT_EQ(tree->Directory(), "C:\\");
-  }
-}
-
-TEST_F(HardNameFolders, PeramiruCatViewsAndListsEachFolder) {
-  for (size_t i = 0; i < HardNames().size(); i++) {
-    const HardName &name = HardNames()[i];
-    SCOPED_TRACE(name.name);
-    std::string hostFolder = c / (name.host + "/" + name.host), folder = "C:\\" + name.shown + "\\" + name.alone;
-    auto r = RunCat({"--raw", hostFolder + "/inside.txt"}, c.path(), c.path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(RawLines(r.out), (std::vector<std::string>{folder + "\\inside.txt", " ", PreviewOf(ContentOf(i))}));
-    r = RunCat({"--raw", "--lines", hostFolder}, c.path(), c.path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> lines = RawLines(r.out);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], folder + kFolderSuffix);
-    ExpectListingLine(lines[1], "0 inside.txt", HeadLineOf(ContentOf(i)));
   }
 }
 

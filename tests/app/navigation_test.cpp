@@ -133,9 +133,8 @@ TEST_F(NavigationTest, PictureStaysInFrontWhileTheHiddenPaneIsRewritten) {
 TEST_F(NavigationTest, FolderThatCannotBeEnteredReachesTheGuard) {
   dir.Write("c/file-not-folder", "x");
   EXPECT_THROW(form()->DirectoryListBox1->SetDirectory("C:\\file-not-folder"), EPlatformError);
-  testing::internal::CaptureStderr();
-  Application->Dispatch([&] { form()->DirectoryListBox1->SetDirectory("C:\\file-not-folder"); });
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("file-not-folder"), std::string::npos);
+  EXPECT_NE(Dispatch([&] { form()->DirectoryListBox1->SetDirectory("C:\\file-not-folder"); }).find("file-not-folder"),
+            std::string::npos);
   EXPECT_EQ(form()->DirectoryListBox1->Directory(), "C:\\");
 }
 

@@ -24,20 +24,6 @@ const std::string kFixtures = PERAMIRU_FIXTURES "/cli";
 using robustness::RunCat;
 using Result = robustness::CatResult;
 
-std::string Repeat(char c, size_t count) { return std::string(count, c); }
-
-// The preview's third line for a file holding `head` (no control bytes):
-// the bytes, "." up to 2000 bytes, then "*".
-std::string PreviewOf(const std::string &head) { return head + Repeat('.', 2000 - head.size()) + "*"; }
-
-// A head line for a file holding `head`: 201 bytes.
-std::string HeadLineOf(const std::string &head) { return head + Repeat('.', 200 - head.size()) + "*"; }
-
-// A line of the one-line listing whose label is shorter than 25 bytes.
-std::string ListingLine(const std::string &label, const std::string &head) {
-  return label + Repeat(' ', 25 - label.size()) + HeadLineOf(head);
-}
-
 // The drive tree every case runs in, and a folder that lies on no drive.
 class CliTest : public ::testing::Test {
  protected:
@@ -108,9 +94,10 @@ const std::string kNihonUtf8 = "\xe6\x97\xa5\xe6\x9c\xac";
 const std::string kNihonCp932 = "\x93\xfa\x96\x7b";
 
 TEST_F(CliTest, ViewsPrintsAndExits) {
-  const std::string tenPreview = PreviewOf("0123456789");
-  const std::string listing = "C:\\LIST" + kFolderSuffixUtf8 + "\n" + ListingLine("0 A.TXT", "hello") + "\n" +
-                              ListingLine("1 B.TXT", "") + "\n";
+  const std::string tenPreview = "0123456789" + std::string(1990, '.') + "*";
+  const std::string listedA = "0 A.TXT" + std::string(18, ' ') + "hello" + std::string(195, '.') + "*";
+  const std::string listedB = "1 B.TXT" + std::string(18, ' ') + std::string(200, '.') + "*";
+  const std::string listing = "C:\\LIST" + kFolderSuffixUtf8 + "\n" + listedA + "\n" + listedB + "\n";
   const Case cases[] = {
       // The single-file view.
       {"ten bytes, in a folder", {"TEN.TXT"}, "DATA", 0, "C:\\DATA\\TEN.TXT\n \n" + tenPreview + "\n"},
@@ -119,11 +106,11 @@ TEST_F(CliTest, ViewsPrintsAndExits) {
        "C:\\DATA\\TEN.TXT\n \n" + tenPreview + "\n"},
       {"ten bytes in the root, raw", {"--raw", "TEN.TXT"}, "", 0, "C:\\TEN.TXT\r\n \r\n" + tenPreview + "\r\n"},
       {"option after the file", {"TEN.TXT", "--raw"}, "", 0, "C:\\TEN.TXT\r\n \r\n" + tenPreview + "\r\n"},
-      {"a dot-file gets a row of its own", {".hidden"}, "", 0, "C:\\.hidden\n \n" + PreviewOf("abc") + "\n"},
+      {"a dot-file gets a row of its own", {".hidden"}, "", 0, "C:\\.hidden\n \nabc" + std::string(1997, '.') + "*\n"},
       {"a link is viewed where it stands", {"LINKS/alias.txt"}, "", 0,
-       "C:\\LINKS\\alias.txt\n \n" + PreviewOf("target") + "\n"},
+       "C:\\LINKS\\alias.txt\n \ntarget" + std::string(1994, '.') + "*\n"},
       {"a link by absolute path from elsewhere", {"{C}/LINKS/alias.txt"}, "DATA", 0,
-       "C:\\LINKS\\alias.txt\n \n" + PreviewOf("target") + "\n"},
+       "C:\\LINKS\\alias.txt\n \ntarget" + std::string(1994, '.') + "*\n"},
       {"refusal", {"X.SWP"}, "", 0, kRefusalUtf8 + "\n"},
       {"refusal, raw", {"--raw", "X.SWP"}, "", 0, std::string(kRefusal) + "\r\n"},
       {"sound announced, not played", {"POP.WAV"}, "", 0, "C:\\POP.WAV\n\n\n\n\n" + kSoundNoticeUtf8 + "\n"},
@@ -133,18 +120,17 @@ TEST_F(CliTest, ViewsPrintsAndExits) {
       {"damaged picture", {"BAD.BMP"}, "", 1, "", nullptr, "BAD.BMP"},
       {"picture name without a dot", {"PICTUREBMP"}, "", 1, "", nullptr, "PICTUREBMP"},
       {"Shift-JIS name and text, raw", {"--raw", kNihonUtf8 + ".txt"}, "", 0,
-       "C:\\" + kNihonCp932 + ".txt\r\n \r\n" + PreviewOf(kNihonCp932) + "\r\n"},
+       "C:\\" + kNihonCp932 + ".txt\r\n \r\n" + kNihonCp932 + std::string(1996, '.') + "*\r\n"},
       {"Shift-JIS name and text in UTF-8", {kNihonUtf8 + ".txt"}, "", 0,
-       "C:\\" + kNihonUtf8 + ".txt\n \n" + kNihonUtf8 + Repeat('.', 1996) + "*\n"},
+       "C:\\" + kNihonUtf8 + ".txt\n \n" + kNihonUtf8 + std::string(1996, '.') + "*\n"},
       // A host name that is not UTF-8 (nor code page 932) is shown with "?".
-      {"broken bytes, raw", {"--raw", "\x82.txt"}, "", 0, "C:\\?.txt\r\n \r\n" + PreviewOf("x") + "\r\n"},
-      {"broken bytes", {"\x82.txt"}, "", 0, "C:\\?.txt\n \n" + PreviewOf("x") + "\n"},
+      {"broken bytes, raw", {"--raw", "\x82.txt"}, "", 0, "C:\\?.txt\r\n \r\nx" + std::string(1999, '.') + "*\r\n"},
+      {"broken bytes", {"\x82.txt"}, "", 0, "C:\\?.txt\n \nx" + std::string(1999, '.') + "*\n"},
       // The one-line listing.
       {"listing of a folder", {"--lines", "LIST"}, "", 0, listing},
       {"listing of the current directory", {"--lines"}, "LIST", 0, listing},
       {"listing, raw", {"--lines", "--raw", "{C}/LIST"}, "EMPTY", 0,
-       "C:\\LIST" + std::string(kFolderSuffix) + "\r\n" + ListingLine("0 A.TXT", "hello") + "\r\n" +
-           ListingLine("1 B.TXT", "") + "\r\n"},
+       "C:\\LIST" + std::string(kFolderSuffix) + "\r\n" + listedA + "\r\n" + listedB + "\r\n"},
       {"listing of an empty folder", {"--lines", "EMPTY"}, "", 0, "C:\\EMPTY" + kFolderSuffixUtf8 + "\n"},
       // What is not a file to view, or not a folder to list.
       {"missing file", {"NOPE.TXT"}, "", 1, "", nullptr, "NOPE.TXT"},

@@ -3,31 +3,28 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
-#include "platform/encoding.h"
 #include "platform/error.h"
 #include "platform/file_search.h"
 #include "platform/file_streams.h"
 #include "platform/folders.h"
 #include "platform/sound.h"
 #include "platform/win_paths.h"
+#include "tests/support/file_builders.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using testing_support::ScopedDrives;
+using testing_support::ScopedEnv;
 using testing_support::ScopedHostDir;
 using testing_support::TempDir;
 
@@ -41,19 +38,6 @@ std::string ReadAll(TReadStream *file) {
   return bytes;
 }
 
-
-// Binds a Unix socket at a host path; the descriptor stays open.
-int MakeSocket(const std::string &hostPath) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", hostPath.c_str());
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Runs OpenForReading on another thread. When it has not come back after a
 // long while it is blocked on the FIFO: a writer is opened to free it and
@@ -93,11 +77,10 @@ TEST(FolderListing, EveryListedFileOpensAgain) {
     // The views cut a root "C:\" to "C:" and add "\" and the row's text.
     std::string winFolder = folder.empty() ? "C:" : "C:\\sub";
     auto entries = platform::ListFiles(folder.empty() ? "C:\\" : winFolder);
-    std::vector<std::string> expected;
-    for (const auto &file : files) expected.push_back(file.second);
-    std::sort(expected.begin(), expected.end(),
-              [](const std::string &a, const std::string &b) { return platform::Cp932NameLess(a, b); });
-    EXPECT_EQ(entries, expected) << winFolder;
+    // In name order: "?" before the letters, code page 932's lead bytes after them.
+    EXPECT_EQ(entries, (std::vector<std::string>{"a?.txt", "b?x.txt", "back?slash.txt", "c??.txt", "yen?.txt",
+                                                        "\x93\xfa\x96\x7b\x8c\xea.txt"}))
+        << winFolder;
     for (const auto &[host, shown] : files) {
       TReadStream *file = OpenForReading(winFolder + "\\" + shown);
       ASSERT_NE(file, nullptr) << winFolder << " " << shown;
@@ -118,7 +101,7 @@ TEST(FolderListing, FilesAndFoldersInNameOrder) {
   fs::create_symlink(temp / "dir", temp / "linkdir");
   fs::create_symlink(temp / "missing", temp / "dangling");
   ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
-  int socketFd = MakeSocket(temp / "socket");
+  int socketFd = testing_support::BindSocket(temp / "socket");
   ASSERT_GE(socketFd, 0);
 
   ScopedDrives drives("C=/");
@@ -315,10 +298,7 @@ TEST(Sound, PlaysEachEncodingToTheEnd) {
   // ALSA's default device made a null sink that takes everything at once.
   TempDir temp;
   std::string config = temp.Write("null.conf", "pcm.default { type null }\n");
-  std::string previous;
-  const char *old = std::getenv("ALSA_CONFIG_PATH");
-  if (old) previous = old;
-  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  ScopedEnv alsaConfig("ALSA_CONFIG_PATH", config);
   ScopedDrives drives("C=" + temp.path());
 
   struct Case {
@@ -337,9 +317,4 @@ TEST(Sound, PlaysEachEncodingToTheEnd) {
     ASSERT_TRUE(WriteWav(temp / name, c.subtype, c.channels, c.rate)) << c.name;
     EXPECT_EQ(sndPlaySoundA(("C:\\" + name).c_str(), 0), 1) << c.name;
   }
-
-  if (old)
-    setenv("ALSA_CONFIG_PATH", previous.c_str(), 1);
-  else
-    unsetenv("ALSA_CONFIG_PATH");
 }

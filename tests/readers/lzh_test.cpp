@@ -192,7 +192,7 @@ namespace {
 // its stored name.
 TEST_F(LzhTest, CorpusArchives) {
   const std::string corpus = PERAMIRU_CORPUS "/lzh/";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus beside this checkout: " << corpus;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus << " (PERAMIRU_CORPUS_DIR)";
   std::map<std::string, std::vector<std::string>> members;  // archive: stored names
   std::istringstream table(ReadFile(corpus + "MEMBERS.tsv"));
   std::string row;

@@ -32,11 +32,6 @@ std::string Bytes(std::initializer_list<int> values) {
   for (int v : values) out += static_cast<char>(v);
   return out;
 }
-std::string Repeat(const std::string &unit, int times) {
-  std::string out;
-  for (int i = 0; i < times; i++) out += unit;
-  return out;
-}
 
 const std::string kCompound = Bytes({0xD0, 0xCF});
 const std::string kPlain = Bytes({0x94, 0xA6});
@@ -229,7 +224,7 @@ namespace {
 // first two bytes call for, the road its bytes 1280 and 1281 call for.
 TEST_F(WordReaderTest, CorpusDocuments) {
   const std::string corpus = PERAMIRU_CORPUS "/doc/";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus beside this checkout: " << corpus;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus << " (PERAMIRU_CORPUS_DIR)";
   int documents = 0;
   for (const auto &entry : std::filesystem::directory_iterator(corpus)) {
     std::string extension = entry.path().extension().string();

@@ -1,8 +1,9 @@
 // What the suites that run peramiru-cat share: the program run in a child
 // process (optionally under another program such as strace), a guard against
-// hangs, and builders of files the robustness suites need.
+// hangs, and the lines of its raw output.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -99,35 +100,14 @@ inline CatResult RunCat(const std::vector<std::string> &args, const std::string 
   return result;
 }
 
-// A member header of level 0 for the LZH listing: "-lh5-" with the "l" at
-// 3, the name length at 21 and the name from 22, then the packed bytes.
-inline std::string LzhMember(const std::string &name, const std::string &packed = "\x12\x34\x56") {
-  std::string header;
-  header += static_cast<char>(22 + name.size());  // header size after its first two bytes
-  header += '\0';                                      // checksum, not looked at
-  header += "-lh5-";
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; i++) header += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  put32(static_cast<uint32_t>(packed.size()));
-  put32(1000);
-  put32(0x5a2b3c4d);  // time
-  header += '\x20';   // attribute
-  header += '\0';     // level 0
-  header += static_cast<char>(name.size());
-  header += name;
-  header.append(2, '\0');  // CRC, not looked at
-  return header + packed;
-}
-
-// The preview's third line for a file that starts with `head` (printable
-// bytes only) and is shorter than 2000 bytes.
-inline std::string PreviewOf(const std::string &head) { return head + std::string(2000 - head.size(), '.') + "*"; }
-// The head line of such a file: 201 bytes.
-inline std::string HeadLineOf(const std::string &head) { return head + std::string(200 - head.size(), '.') + "*"; }
-// A listing line: the label padded to 25 bytes (when shorter), the head line.
-inline std::string ListingLine(const std::string &label, const std::string &headLine) {
-  return (label.size() >= 25 ? label : label + std::string(25 - label.size(), ' ')) + headLine;
+// The lines of a --raw output, each of which must end in CR LF.
+inline std::vector<std::string> RawLines(const std::string &out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = out.find("\r\n", start)) != std::string::npos; start = at + 2)
+    lines.push_back(out.substr(start, at - start));
+  EXPECT_EQ(start, out.size()) << "output does not end in CR LF";
+  return lines;
 }
 
 }  // namespace robustness

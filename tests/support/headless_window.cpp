@@ -1,5 +1,8 @@
 #include "tests/support/headless_window.h"
 
+#include <gtest/gtest.h>
+
+#include "platform/form.h"
 #include "platform/sound.h"
 #include "state/viewer_state.h"
 
@@ -29,5 +32,11 @@ bool HeadlessWindow::Click(const std::string &name) {
 }
 
 const std::vector<std::string> &HeadlessWindow::Lines() const { return form_->Memo1->Lines; }
+
+std::string Dispatch(const std::function<void()> &event) {
+  testing::internal::CaptureStderr();
+  Application->Dispatch(event);
+  return testing::internal::GetCapturedStderr();
+}
 
 }  // namespace testing_support

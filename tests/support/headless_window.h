@@ -1,6 +1,7 @@
 // The main window built headless, for the suites of the window's handlers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,5 +31,9 @@ class HeadlessWindow {
   ScopedHostDir dir_;
   std::unique_ptr<TForm1> form_;
 };
+
+// Runs an event inside the application's guard; returns what it wrote to
+// stderr (the message box of a headless program).
+std::string Dispatch(const std::function<void()> &event);
 
 }  // namespace testing_support

@@ -54,17 +54,31 @@ std::string ReadFile(const std::string &hostPath) {
   return out.str();
 }
 
-ScopedDrives::ScopedDrives(const std::string &setting) {
-  if (const char *old = std::getenv("PERAMIRU_DRIVES")) previous_ = old, hadPrevious_ = true;
-  setenv("PERAMIRU_DRIVES", setting.c_str(), 1);
+std::string Repeat(const std::string &unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; i++) out += unit;
+  return out;
+}
+
+ScopedEnv::ScopedEnv(const std::string &name, const std::string &value) : name_(name) {
+  if (const char *old = std::getenv(name.c_str())) previous_ = old, hadPrevious_ = true;
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (hadPrevious_)
+    setenv(name_.c_str(), previous_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+ScopedDrives::ScopedDrives(const std::string &setting)
+    : setting_(std::make_unique<ScopedEnv>("PERAMIRU_DRIVES", setting)) {
   platform::ReloadDrives();
 }
 
 ScopedDrives::~ScopedDrives() {
-  if (hadPrevious_)
-    setenv("PERAMIRU_DRIVES", previous_.c_str(), 1);
-  else
-    unsetenv("PERAMIRU_DRIVES");
+  setting_.reset();
   platform::ReloadDrives();
 }
 

@@ -2,6 +2,7 @@
 // the working directory, and the viewer state as at process start.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace testing_support {
@@ -27,6 +28,23 @@ class TempDir {
 
 std::string ReadFile(const std::string &hostPath);
 
+// `unit` written `times` times.
+std::string Repeat(const std::string &unit, int times);
+
+// Sets an environment variable for the scope; restores it, or its absence,
+// at the end.
+class ScopedEnv {
+ public:
+  ScopedEnv(const std::string &name, const std::string &value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  std::string name_, previous_;
+  bool hadPrevious_ = false;
+};
+
 // Sets PERAMIRU_DRIVES for the scope and reloads the drive map; restores
 // the previous map at the end.
 class ScopedDrives {
@@ -35,8 +53,7 @@ class ScopedDrives {
   ~ScopedDrives();
 
  private:
-  std::string previous_;
-  bool hadPrevious_ = false;
+  std::unique_ptr<ScopedEnv> setting_;
 };
 
 // Changes the host's working directory for the scope.
