@@ -5,13 +5,18 @@
 //   0010  08 21 3c 20 00 05 67 70 6c 2d 32 3a a3 12 64 7c  .!< ..gpl-2:..d|
 //
 // "l" at 3, the name length (05) at 3 + 18, the name from 3 + 19.
-// The file is read in blocks; the scan runs over the file as one byte
-// sequence, bytes past its end read as zero.
+// The file is read in large blocks; the scan runs over the file as one
+// byte sequence, bytes past its end read as zero, so what the listing shows
+// does not depend on the size of the blocks.
 #include "readers/lzh_listing.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/file_streams.h"
 #include "state/panes.h"
@@ -20,7 +25,7 @@
 
 namespace {
 
-constexpr int kBlockBytes = 4000;
+constexpr int kBlockBytes = 1 << 20;
 constexpr char kMethod[] = "lh5-";
 constexpr int kMethodBytes = 4;
 constexpr int kNameLengthOffset = 18;  // from the "l"
@@ -34,12 +39,19 @@ constexpr char kLineIndent[] = "    ";
 constexpr char kLineEnd[] = "\r\n";
 
 // The carried tail, then the block, then zeros standing for the bytes past
-// the end of the file.
+// the end of the file. One window, fixed, for the process: a megabyte is
+// too much for the stack.
 struct Window {
   unsigned char bytes[kCarryBytes + kBlockBytes + kHeaderSpan];
   int filled = 0;      // bytes of the file in `bytes`
   bool atEnd = false;  // the file has no more bytes after them
 };
+
+Window &TheWindow() {
+  static Window window;
+  window.filled = 0, window.atEnd = false;
+  return window;
+}
 
 // Reads the next block after the carried bytes; a short read is the end.
 void ReadBlock(Window &window) {
@@ -68,19 +80,36 @@ int ListHeader(const Window &window, int at, std::string &list) {
   return at + kNameOffset + length;
 }
 
-// The first "lh5-" that lies wholly in the window from `from` on, or -1:
-// memchr finds each "l", four bytes compared decide.
-int FindMethod(const Window &window, int from) {
-  int lastStart = window.filled - kMethodBytes;
-  for (int position = from; position <= lastStart;) {
-    const void *hit = std::memchr(window.bytes + position, kMethod[0], lastStart - position + 1);
-    if (!hit) return -1;
-    int at = static_cast<int>(static_cast<const unsigned char *>(hit) - window.bytes);
-    if (std::memcmp(window.bytes + at, kMethod, kMethodBytes) == 0) return at;
-    position = at + 1;
+bool IsMethodAt(const unsigned char *bytes) { return std::memcmp(bytes, kMethod, kMethodBytes) == 0; }
+
+// The first "lh5-" that lies wholly in bytes[from, end), or -1. With SSE2,
+// 32 places at a time: the places whose first byte is "l" and fourth "-"
+// are marked, and only those are compared in full.
+int FindMethodBetween(const unsigned char *bytes, int from, int end) {
+  int position = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(kMethod[0]), last = _mm_set1_epi8(kMethod[kMethodBytes - 1]);
+  auto marks = [&](int at) {
+    __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+    __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + kMethodBytes - 1));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+  };
+  for (; position + 32 + kMethodBytes - 1 <= end; position += 32) {
+    unsigned candidates = marks(position) | marks(position + 16) << 16;
+    for (; candidates; candidates &= candidates - 1) {
+      int at = position + __builtin_ctz(candidates);
+      if (IsMethodAt(bytes + at)) return at;
+    }
   }
+#endif
+  for (; position + kMethodBytes <= end; position++)
+    if (bytes[position] == kMethod[0] && IsMethodAt(bytes + position)) return position;
   return -1;
 }
+
+// The first "lh5-" that lies wholly in the window from `from` on, or -1.
+int FindMethod(const Window &window, int from) { return FindMethodBetween(window.bytes, from, window.filled); }
 
 // Lists the headers from `from` on; returns where the scan of the next
 // block goes on: at a header not yet complete, or at the last bytes that
@@ -111,7 +140,7 @@ void ListLzhMembers() {
     return;
   }
   std::string list;
-  Window window;
+  Window &window = TheWindow();
   while (!window.atEnd) {
     ReadBlock(window);
     CarryTail(window, ScanWindow(window, 0, list));

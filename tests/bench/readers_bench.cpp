@@ -2,8 +2,9 @@
 //  - the Word reader's Unicode text (1000 code units, all in the shipped
 //    table) through the code-unit index, against the row-by-row search of
 //    the table; both must give the same text;
-//  - the LZH listing of a 64 MiB file in the page cache, against a loop
-//    that reads the same file in 4000-byte blocks and touches each block.
+//  - the LZH listing of a 64 MiB file in the page cache: its throughput,
+//    and against a loop that reads the same file in 4000-byte blocks and
+//    touches each block.
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -22,7 +23,6 @@ using namespace testing_support;
 namespace {
 
 constexpr int kUnits = 1000;
-constexpr int kLastSearchedRow = 7900;
 constexpr size_t kArchiveBytes = 64u << 20;
 constexpr int kBlockBytes = 4000;
 
@@ -204,6 +204,11 @@ int main(int argc, char **argv) {
     double ratio = listing / loop;
     bool ok = ratio <= 2;
     std::printf("ratio BM_ListLzhMembers / BM_ReadBlocksLoop = %.2f (target <= 2.00) %s\n", ratio, ok ? "ok" : "OVER");
+    if (!ok) status = 1;
+    double gigabytesPerSecond = kArchiveBytes / listing / 1e9;
+    ok = gigabytesPerSecond >= 3;
+    std::printf("throughput BM_ListLzhMembers = %.2f GB/s from the page cache (target >= 3.00) %s\n",
+                gigabytesPerSecond, ok ? "ok" : "UNDER");
     if (!ok) status = 1;
   }
   benchmark::Shutdown();
