@@ -1,12 +1,76 @@
-// Program start: the application object, the main window, the message loop.
+// Program start: the command line, the application object, the main window,
+// the message loop.
+//
+//   peramiru [--help] [--version] [FOLDER | FILE]
+#include <getopt.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "app/main_form.h"
+#include "app/start_place.h"
+#include "platform/current_folder.h"
+#include "platform/encoding.h"
 #include "platform/error.h"
+#include "platform/file_streams.h"
+#include "platform/host_folder.h"
 #include "state/viewer_state.h"
 
-int main() {
+namespace {
+
+constexpr int kExitUsage = 2;
+
+constexpr char kUsage[] =
+    "usage: peramiru [--help] [--version] [FOLDER | FILE]\n"
+    "  FOLDER     start in this folder (the current directory when none is given)\n"
+    "  FILE       start in its folder, with the file chosen and viewed\n"
+    "  --version  print the version\n"
+    "  --help     print this text\n";
+
+constexpr char kNoDisplay[] =
+    "peramiru: the window needs a display, and this session has none (no DISPLAY or WAYLAND_DISPLAY); "
+    "start it under Xvfb (xvfb-run peramiru) or with QT_QPA_PLATFORM=offscreen\n";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'v'}, {nullptr, 0, nullptr, 0}};
+  for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    if (option == 'h') return std::fputs(kUsage, stdout), 0;
+    if (option == 'v') return std::puts("peramiru " PERAMIRU_VERSION), 0;
+    return std::fputs(kUsage, stderr), kExitUsage;
+  }
+  if (argc - optind > 1) return std::fputs("peramiru: one folder or file at a time\n", stderr), kExitUsage;
+
+  StartPlace place;
+  if (optind < argc) {
+    std::string problem = FindStartPlace(argv[optind], place);
+    if (!problem.empty()) return std::fprintf(stderr, "peramiru: %s: %s\n", argv[optind], problem.c_str()), kExitUsage;
+  }
+  if (!TApplication::CanShowWindows()) return std::fputs(kNoDisplay, stderr), 1;
+
+  if (!place.WinFolder.empty()) {
+    // The window starts in the place's folder, as it starts in its current
+    // directory; the code table is still read from the folder the program
+    // was started in.
+    platform::StartFolder = std::filesystem::current_path().string();
+    try {
+      SetCurrentDir(place.WinFolder);
+    } catch (const EPlatformError &e) {
+      std::fprintf(stderr, "peramiru: %s: %s\n", argv[optind], platform::Cp932ToUtf8(e.what()).c_str());
+      return kExitUsage;
+    }
+  }
+
   try {
     Application->Initialize();
-    Application->CreateForm(Form1);
+    {
+      platform::SharedFolderReading shared;  // the tree and the list read the folder once
+      Application->CreateForm(Form1);
+    }
+    Application->AfterShow = [&place] { SelectStartFile(place); };
     Application->Run();
   } catch (const EPlatformError &e) {
     Application->ShowException(e);

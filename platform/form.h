@@ -46,8 +46,13 @@ class TApplication : public TComponent {
     if (!MainForm) MainForm = reference;
   }
 
-  // Shows the main form and runs the message loop until it is closed.
+  // Shows the main form, runs AfterShow inside the exception guard, and
+  // runs the message loop until the form is closed.
   void Run();
+
+  // Whether this session can show a window: a display of X11 or Wayland,
+  // or a Qt platform named in QT_QPA_PLATFORM (offscreen, vnc ...).
+  static bool CanShowWindows();
 
   // Runs an event's handlers inside the exception guard: an exception that
   // leaves them is shown (a message box, or stderr headless) and the
@@ -62,6 +67,8 @@ class TApplication : public TComponent {
   std::function<void(const std::string &message)> MessageBox;
   // Set by the window: brings every view up to date with its model.
   std::function<void()> SyncViews;
+  // What the program does once its window is on the screen.
+  std::function<void()> AfterShow;
 };
 
 extern TApplication *Application;

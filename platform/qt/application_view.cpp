@@ -69,5 +69,13 @@ void TApplication::Run() {
   if (const char *exitOnPaint = std::getenv("PERAMIRU_EXIT_ON_FIRST_PAINT"); exitOnPaint && !std::strcmp(exitOnPaint, "1"))
     window.installEventFilter(new ExitOnFirstPaint(&window));
   window.ShowAtFormPlace();
+  if (AfterShow) Dispatch(AfterShow);
+  if (MainForm->Closed) return;
   QApplication::exec();
+}
+
+bool TApplication::CanShowWindows() {
+  for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char *value = std::getenv(name); value && *value) return true;
+  return false;
 }
