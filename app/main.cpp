@@ -37,9 +37,11 @@ constexpr char kNoDisplay[] =
 int main(int argc, char **argv) {
   static const option kOptions[] = {
       {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'v'}, {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the messages below name the program, not the path it was started by
   for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
     if (option == 'h') return std::fputs(kUsage, stdout), 0;
     if (option == 'v') return std::puts("peramiru " PERAMIRU_VERSION), 0;
+    std::fprintf(stderr, "peramiru: unknown option %s\n", argv[optind - 1]);
     return std::fputs(kUsage, stderr), kExitUsage;
   }
   if (argc - optind > 1) return std::fputs("peramiru: one folder or file at a time\n", stderr), kExitUsage;

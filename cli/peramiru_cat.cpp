@@ -83,13 +83,14 @@ int ParseArguments(int argc, char **argv, Request &request) {
       {nullptr, 0, nullptr, 0},
   };
   int option;
+  opterr = 0;  // the messages below name the program, not the path it was started by
   while ((option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
     switch (option) {
       case 'r': request.raw = true; break;
       case 'l': request.lines = true; break;
       case 'h': std::fputs(kUsage, stdout); return kExitShown;
       case 'v': std::puts("peramiru-cat " PERAMIRU_VERSION); return kExitShown;
-      default: return UsageError(nullptr);
+      default: return UsageError(("unknown option " + std::string(argv[optind - 1])).c_str());
     }
   }
   int operands = argc - optind;

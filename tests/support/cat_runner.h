@@ -40,28 +40,30 @@ struct CatResult {
   }
 };
 
-// Runs `prefix...` peramiru-cat `args...` in the host folder cwd with drive C
+// Runs `prefix...` program `args...` in the host folder cwd with drive C
 // over driveRoot; stdin is /dev/null, stdout and stderr are files of a
 // folder of their own. extraEnv entries ("NAME=value") replace the
-// environment's.
-inline CatResult RunCat(const std::vector<std::string> &args, const std::string &cwd, const std::string &driveRoot,
-                        const std::vector<std::string> &prefix = {},
-                        const std::vector<std::string> &extraEnv = {}) {
+// environment's, and "NAME" alone takes NAME out of it.
+inline CatResult RunProgram(const std::string &program, const std::vector<std::string> &args, const std::string &cwd,
+                            const std::string &driveRoot, const std::vector<std::string> &prefix = {},
+                            const std::vector<std::string> &extraEnv = {}) {
   testing_support::TempDir capture;
   std::string outPath = capture / "out", errPath = capture / "err";
 
-  std::vector<std::string> envText = extraEnv;
-  envText.push_back("PERAMIRU_DRIVES=C=" + driveRoot);
+  std::vector<std::string> mine = extraEnv, envText;
+  mine.push_back("PERAMIRU_DRIVES=C=" + driveRoot);
+  for (const std::string &entry : mine)
+    if (entry.find('=') != std::string::npos) envText.push_back(entry);
   for (char **e = environ; *e; e++) {
     bool replaced = false;
-    for (const std::string &mine : envText) {
-      size_t eq = mine.find('=');
-      if (std::strncmp(*e, mine.c_str(), eq + 1) == 0) replaced = true;
+    for (const std::string &entry : mine) {
+      std::string name = entry.substr(0, entry.find('=')) + "=";
+      if (std::strncmp(*e, name.c_str(), name.size()) == 0) replaced = true;
     }
     if (!replaced) envText.push_back(*e);
   }
   std::vector<std::string> argText = prefix;
-  argText.push_back(kCatProgram);
+  argText.push_back(program);
   argText.insert(argText.end(), args.begin(), args.end());
   std::vector<char *> envp, argv;
   for (auto &e : envText) envp.push_back(e.data());
@@ -98,6 +100,13 @@ inline CatResult RunCat(const std::vector<std::string> &args, const std::string 
   result.out = testing_support::ReadFile(outPath);
   result.err = testing_support::ReadFile(errPath);
   return result;
+}
+
+// Runs `prefix...` peramiru-cat `args...`, as RunProgram runs a program.
+inline CatResult RunCat(const std::vector<std::string> &args, const std::string &cwd, const std::string &driveRoot,
+                        const std::vector<std::string> &prefix = {},
+                        const std::vector<std::string> &extraEnv = {}) {
+  return RunProgram(kCatProgram, args, cwd, driveRoot, prefix, extraEnv);
 }
 
 // The lines of a --raw output, each of which must end in CR LF.
