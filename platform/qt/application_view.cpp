@@ -2,9 +2,7 @@
 // box of the exception guard, and the message loop of the main form.
 #include <QApplication>
 #include <QEventLoop>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -48,13 +46,8 @@ void TApplication::Initialize() {
   static QApplication *app = nullptr;
   if (!QApplication::instance()) app = new QApplication(argc, argv);
   (void)app;
-  // The boxes' own texts (the text pane's context menu, the message box's
-  // button) in Japanese, like the rest of the window.
-  static QTranslator qtTexts;
-  if (qtTexts.load(QLocale(QLocale::Japanese), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
-
   MessageBox = [this](const std::string &message) {
+    platform::qt::UseJapaneseQtTexts();
     QString title = MainForm ? platform::qt::Decode(MainForm->Caption) : QStringLiteral("peramiru");
     QMessageBox::critical(QApplication::activeWindow(), title, platform::qt::Decode(message));
   };

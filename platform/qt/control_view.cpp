@@ -1,5 +1,10 @@
 #include "platform/qt/control_view.h"
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "platform/encoding.h"
 #include "platform/form.h"
 
@@ -13,6 +18,15 @@ QString Decode(const std::string &cp932) {
 }
 
 void Guard(const std::function<void()> &action) { Application->Dispatch(action); }
+
+void UseJapaneseQtTexts() {
+  static bool tried = false;
+  if (tried) return;
+  tried = true;
+  static QTranslator texts;
+  if (texts.load(QLocale(QLocale::Japanese), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&texts);
+}
 
 void PlaceWidget(QWidget *widget, const TControl *control) {
   widget->setObjectName(QString::fromStdString(control->Name));

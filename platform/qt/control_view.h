@@ -27,6 +27,11 @@ QString Decode(const std::string &cp932);
 // Runs a user action inside the application's exception guard.
 void Guard(const std::function<void()> &action);
 
+// Qt's own texts of the boxes (the text pane's context menu, the message
+// box's button) in Japanese, like the rest of the window. Loaded the first
+// time a box needs them, not at start.
+void UseJapaneseQtTexts();
+
 // Names the widget after its model and puts it at the model's rectangle.
 void PlaceWidget(QWidget *widget, const TControl *control);
 

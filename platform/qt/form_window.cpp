@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QMenuBar>
 #include <QTimer>
@@ -35,8 +36,13 @@ std::unique_ptr<ControlView> CreateView(TComponent *component, QWidget *parent) 
 }  // namespace
 
 QFont FormFont(const TFont &font) {
-  QStringList families{Decode(font.Name)};
-  for (const std::string &name : font.Substitutes) families.append(QString::fromStdString(name));
+  QStringList wanted{Decode(font.Name)}, families;
+  for (const std::string &name : font.Substitutes) wanted.append(QString::fromStdString(name));
+  // Only the families this machine has: each missing one would be looked
+  // for again through fontconfig's substitutions when the text is laid out.
+  for (const QString &family : wanted)
+    if (QFontDatabase::hasFamily(family)) families.append(family);
+  if (families.isEmpty()) families = wanted;
   QFont qfont;
   qfont.setFamilies(families);
   qfont.setStyleHint(QFont::Monospace, QFont::PreferDefault);

@@ -6,12 +6,31 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace platform::qt {
 namespace {
+
+// A folder, 16 x 16, closed or open: drawn here rather than looked up in
+// the desktop's icon theme, whose search of its folders would cost the
+// window's start more than all of its own work.
+QIcon FolderIcon(bool open) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(128, 96, 0));
+  painter.setBrush(QColor(240, 200, 80));
+  painter.drawPolygon(QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 4), QPoint(14, 4), QPoint(14, 13), QPoint(1, 13)}));
+  if (open) {
+    painter.setBrush(QColor(255, 232, 150));
+    painter.drawPolygon(QPolygon({QPoint(4, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
+  }
+  return QIcon(pixmap);
+}
 
 // Rows of a fixed height, indented by the level kept in Qt::UserRole.
 class RowDelegate : public QStyledItemDelegate {
@@ -142,8 +161,8 @@ DirectoryListView::DirectoryListView(TDirectoryListBox *tree, QWidget *parent)
   PlaceWidget(widget_, tree);
   widget_->setItemDelegate(new RowDelegate(tree->ItemHeight, 8, widget_));
   widget_->setIconSize(QSize(16, std::min(16, tree->ItemHeight)));
-  openIcon_ = widget_->style()->standardIcon(QStyle::SP_DirOpenIcon);
-  closedIcon_ = widget_->style()->standardIcon(QStyle::SP_DirClosedIcon);
+  openIcon_ = FolderIcon(true);
+  closedIcon_ = FolderIcon(false);
   widget_->OnSelect = [this](int row) { Guard([this, row] { tree_->UserClick(row); }); };
   widget_->OnOpen = [this](int row) { Guard([this, row] { tree_->UserOpen(row, false); }); };
   QObject::connect(widget_, &QListWidget::doubleClicked, widget_, [this](const QModelIndex &index) {

@@ -23,7 +23,12 @@ QString DecodeLines(const std::vector<std::string> &lines, size_t first) {
   return text;
 }
 
-TextView::TextView(TMemo *memo, QWidget *parent) : memo_(memo), edit_(new QPlainTextEdit(parent)) {
+void TextBox::contextMenuEvent(QContextMenuEvent *event) {
+  UseJapaneseQtTexts();
+  QPlainTextEdit::contextMenuEvent(event);
+}
+
+TextView::TextView(TMemo *memo, QWidget *parent) : memo_(memo), edit_(new TextBox(parent)) {
   PlaceWidget(edit_, memo);
   edit_->setLineWrapMode(memo->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   auto policy = memo->ScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;

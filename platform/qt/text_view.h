@@ -12,6 +12,15 @@ namespace platform::qt {
 // CR or LF inside a line breaks it too.
 QString DecodeLines(const std::vector<std::string> &lines, size_t first);
 
+// A plain text box whose context menu speaks Japanese.
+class TextBox : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent *event) override;
+};
+
 class TextView : public ControlView {
  public:
   TextView(TMemo *memo, QWidget *parent);
@@ -22,7 +31,7 @@ class TextView : public ControlView {
 
  private:
   TMemo *memo_;
-  QPlainTextEdit *edit_;
+  TextBox *edit_;
   unsigned clearCount_ = 0;
   size_t shown_ = 0;
   bool filled_ = false;
