@@ -11,7 +11,7 @@ void TForm1::CreateFromDescription() {
   Font.Name = kFontName;
   Font.Substitutes = {"MS Gothic", "IPAGothic", "Noto Sans Mono CJK JP"};
   Font.PixelHeight = 12;
-  IconResource = ":/peramiru.ico";
+  IconImages = {":/peramiru-32.png", ":/peramiru-16.png"};
 
   Image1 = Create<TImage>("Image1");
   Image1->SetBounds(216, 8, 561, 369);

@@ -1,7 +1,7 @@
 # Draws the icons afresh with scripts/make-icon.py and compares them byte for
-# byte with the window icon and the desktop icons kept in the tree.
+# byte with the icons kept in the tree.
 file(REMOVE_RECURSE ${OUTPUT})
-execute_process(COMMAND ${PYTHON} ${SCRIPT} --ico ${OUTPUT}/peramiru.ico --png-dir ${OUTPUT}
+execute_process(COMMAND ${PYTHON} ${SCRIPT} --png-dir ${OUTPUT}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "make-icon.py failed: ${result}")
@@ -15,7 +15,7 @@ if(NOT drawn STREQUAL kept)
   message(FATAL_ERROR "make-icon.py draws ${drawn}, but ${PNG_DIR} holds ${kept}")
 endif()
 
-set(pairs ${OUTPUT}/peramiru.ico ${ICO})
+set(pairs)
 foreach(name IN LISTS drawn)
   list(APPEND pairs ${OUTPUT}/${name} ${PNG_DIR}/${name})
 endforeach()

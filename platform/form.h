@@ -25,7 +25,7 @@ class TForm : public TComponent {
   int Left = 0, Top = 0, Width = 0, Height = 0;  // outer frame, pixels
   TFont Font;
   TMainMenu *Menu = nullptr;
-  std::string IconResource;  // resource path of the window's icon
+  std::vector<std::string> IconImages;  // resource paths of the window icon's images, one a size
   bool Closed = false;
   std::function<void()> OnCloseRequest;  // set by the view
 };

@@ -1,13 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a written page under a magnifying glass, and
-writes it twice over: as the window icon app/peramiru.ico and as the desktop's
-PNG icons packaging/icons/peramiru-SIZE.png.
-
-The window icon holds two images, 32 x 32 and 16 x 16, each a 4-bit bitmap
-over the standard 16-colour palette with its AND mask (set bits are
-transparent), stored the way icon files hold them: an icon directory, then
-for each image a BITMAPINFOHEADER (height doubled), the palette, the colour
-rows bottom-up and the mask rows bottom-up, every row padded to four bytes.
+"""Draws the program's icon, a written page under a magnifying glass, in the
+standard 16 colours, and writes it as the PNG icons
+packaging/icons/peramiru-SIZE.png: the window shows the 32 x 32 and 16 x 16
+ones as its icon's two images, the desktop finds them all.
 
 The PNG icons come in the sizes desktops look for. Up to 48 pixels the
 picture is drawn at the size itself (16 and 32 are the window icon's two
@@ -16,7 +11,7 @@ square of 2, 4 or 8, so that the writing keeps its pixel lines. Each is an
 8-bit palette image (the 16 colours and one transparent entry) with nothing
 in it that changes from run to run: the same script writes the same bytes.
 
-Usage: scripts/make-icon.py [--ico PATH] [--png-dir DIR]
+Usage: scripts/make-icon.py [--png-dir DIR]
 """
 import argparse
 import math
@@ -89,39 +84,6 @@ def draw(size):
     return px
 
 
-def row_bytes(bits):
-    return (bits + 31) // 32 * 4
-
-
-def image_data(size):
-    px = draw(size)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0,
-                         (row_bytes(size * 4) + row_bytes(size)) * size, 0, 0, 16, 0)
-    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
-    colour, mask = bytearray(), bytearray()
-    for row in reversed(px):
-        line = bytearray(row_bytes(size * 4))
-        bits = bytearray(row_bytes(size))
-        for x, index in enumerate(row):
-            if index is CLEAR:
-                bits[x // 8] |= 0x80 >> (x % 8)
-                index = BLACK
-            line[x // 2] |= index << (4 if x % 2 == 0 else 0)
-        colour += line
-        mask += bits
-    return header + palette + bytes(colour) + bytes(mask)
-
-
-def icon_file():
-    images = [image_data(32), image_data(16)]
-    data = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for size, image in zip((32, 16), images):
-        data += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), offset)
-        offset += len(image)
-    return data + b"".join(images)
-
-
 # The PNG sizes: drawn at the size, or the 32-pixel picture enlarged.
 DRAWN_SIZES = (16, 22, 24, 32, 48)
 ENLARGED_SIZES = (64, 128, 256)
@@ -157,14 +119,10 @@ def write(path, data):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description="Draws the window icon and the desktop's PNG icons.")
-    parser.add_argument("--ico", default=os.path.join(root, "app", "peramiru.ico"),
-                        help="where the window icon goes (default: app/peramiru.ico)")
+    parser = argparse.ArgumentParser(description="Draws the program's icons, for the window and the desktop.")
     parser.add_argument("--png-dir", default=os.path.join(root, "packaging", "icons"),
                         help="the folder of peramiru-SIZE.png (default: packaging/icons)")
     args = parser.parse_args()
-    os.makedirs(os.path.dirname(os.path.abspath(args.ico)), exist_ok=True)
-    write(args.ico, icon_file())
     os.makedirs(args.png_dir, exist_ok=True)
     for size in DRAWN_SIZES + ENLARGED_SIZES:
         write(os.path.join(args.png_dir, "peramiru-%d.png" % size), png_file(size))

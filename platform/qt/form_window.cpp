@@ -36,13 +36,12 @@ std::unique_ptr<ControlView> CreateView(TComponent *component, QWidget *parent) 
 }  // namespace
 
 QFont FormFont(const TFont &font) {
-  QStringList wanted{Decode(font.Name)}, families;
-  for (const std::string &name : font.Substitutes) wanted.append(QString::fromStdString(name));
-  // Only the families this machine has: each missing one would be looked
-  // for again through fontconfig's substitutions when the text is laid out.
-  for (const QString &family : wanted)
-    if (QFontDatabase::hasFamily(family)) families.append(family);
-  if (families.isEmpty()) families = wanted;
+  // The form's own family, then those of its substitutes this machine has:
+  // each missing one would be looked for again through fontconfig's
+  // substitutions whenever text is laid out.
+  QStringList families{Decode(font.Name)};
+  for (const std::string &name : font.Substitutes)
+    if (QString family = QString::fromStdString(name); QFontDatabase::hasFamily(family)) families.append(family);
   QFont qfont;
   qfont.setFamilies(families);
   qfont.setStyleHint(QFont::Monospace, QFont::PreferDefault);
@@ -64,7 +63,11 @@ FormWindow::FormWindow(TForm *form) : form_(form), client_(new QWidget(this)) {
 // The caption, the icon, the font and its black text.
 void FormWindow::TakeFrame() {
   setWindowTitle(Decode(form_->Caption));
-  if (!form_->IconResource.empty()) setWindowIcon(QIcon(QString::fromStdString(form_->IconResource)));
+  if (!form_->IconImages.empty()) {
+    QIcon icon;
+    for (const std::string &image : form_->IconImages) icon.addFile(QString::fromStdString(image));
+    setWindowIcon(icon);
+  }
   setFont(FormFont(form_->Font));
   QPalette palette = this->palette();
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, Qt::black);
