@@ -189,6 +189,11 @@ class PanePrinter {
 
   void Print(std::string_view line) {
     if (height_ >= 0 && breaks_ >= height_) return;
+    if (raw_ && height_ < 0) {
+      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputs("\r\n", stdout) < 0)
+        failed_ = true;
+      return;
+    }
     out_.clear();
     if (raw_) {
       out_.append(line);
