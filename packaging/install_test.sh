@@ -163,6 +163,13 @@ cat_finds_data)
   [ $status -eq 0 ] || fail "peramiru-cat exited with $status"
   grep -q 'あ亜' "$work/out" || fail "the Word text was not converted: $(cat "$work/out")"
   if [ -s "$work/err" ]; then fail "peramiru-cat warned: $(cat "$work/err")"; fi
+  # A picture: the installed picture module decodes it (the view prints
+  # nothing and the program ends with 0).
+  # A bitmap of one white pixel: the 14-byte file header, the 40-byte
+  # information header, one row of 3 bytes padded to 4.
+  printf 'BM\072\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\001\000\000\000\001\000\000\000\001\000\030\000\000\000\000\000\004\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\377\377\377\000' >"$work/WHITE.BMP"
+  (cd / && "$usr/bin/peramiru-cat" "$work/WHITE.BMP" >"$work/picture.out" 2>"$work/picture.err") ||
+    fail "peramiru-cat did not show a picture: $(cat "$work/picture.err")"
   # Once more under strace: the table read must be the installed one, not
   # the build tree's, which the program would find as well.
   if strace_works; then
