@@ -25,10 +25,7 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
   std::vector<HostEntry> entries;
   if (hostFolder.empty() || !ReadHostFolder(hostFolder, entries)) return listed;
 
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const HostEntry &entry : entries) names.push_back(entry.Name);
-  UpdateFolderNames(hostFolder, names);
+  UpdateFolderNames(hostFolder, entries);
 
   // Each shown name with its sort key, the name with its single-byte
   // letters folded: by key, then by the name's own bytes, is

@@ -8,7 +8,6 @@
 
 #include "platform/cp932.h"
 #include "platform/encoding.h"
-#include "platform/host_folder.h"
 
 namespace platform {
 namespace {
@@ -131,10 +130,8 @@ FolderForms &Built(const std::string &hostFolder) {
   auto found = Folders().find(hostFolder);
   if (found != Folders().end()) return found->second;
   std::vector<HostEntry> entries;
-  std::vector<std::string> names;
-  if (ReadHostFolder(hostFolder, entries, false))
-    for (HostEntry &entry : entries) names.push_back(std::move(entry.Name));
-  UpdateFolderNames(hostFolder, names);
+  ReadHostFolder(hostFolder, entries, false);
+  UpdateFolderNames(hostFolder, entries);
   return Folders()[hostFolder];
 }
 
@@ -172,19 +169,19 @@ bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::stri
   return ExactHostName(shown, hostName);
 }
 
-void UpdateFolderNames(const std::string &hostFolder, const std::vector<std::string> &hostNames) {
+void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntry> &entries) {
   FolderForms &forms = Folders()[hostFolder];
   std::string form;
   std::vector<std::string> inexact;
-  for (const std::string &name : hostNames)
-    if (!IsPlainAscii(name) && !ExactCp932Name(name, form)) inexact.push_back(name);
+  for (const HostEntry &entry : entries)
+    if (!IsPlainAscii(entry.Name) && !ExactCp932Name(entry.Name, form)) inexact.push_back(entry.Name);
   if (inexact.empty() && forms.formOfHost.empty()) return;  // every name is its own form
 
   // Forms of entries that have gone, and forms an exact name now claims,
   // are given up.
   std::unordered_set<std::string> present(inexact.begin(), inexact.end()), exact;
-  for (const std::string &name : hostNames)
-    if (!present.count(name) && ExactCp932Name(name, form)) exact.insert(form);
+  for (const HostEntry &entry : entries)
+    if (!present.count(entry.Name) && ExactCp932Name(entry.Name, form)) exact.insert(form);
   for (auto it = forms.formOfHost.begin(); it != forms.formOfHost.end();) {
     if (present.count(it->first) && !exact.count(it->second)) {
       ++it;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_folder.h"
+
 namespace platform {
 
 // The exact code page 932 text of a host name, when it has one.
@@ -33,7 +35,7 @@ bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::stri
 
 // Takes a fresh reading of a folder's entries (every name but "." and ".."):
 // forms of entries that have gone are dropped, new entries get theirs.
-void UpdateFolderNames(const std::string &hostFolder, const std::vector<std::string> &hostNames);
+void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntry> &entries);
 
 // Forgets every folder's forms.
 void ForgetFolderNames();
