@@ -9,6 +9,7 @@
 #include "platform/cp932.h"
 #include "platform/drive_map.h"
 #include "platform/error.h"
+#include "platform/file_streams.h"
 #include "platform/warning.h"
 #include "platform/win_paths.h"
 
@@ -91,6 +92,7 @@ void SetCurrentDir(const std::string &winPath) {
   std::string host;
   if (platform::ParseWinPath(winPath, parsed)) host = platform::HostPathOf(parsed);
   if (host.empty() || chdir(host.c_str()) != 0) throw EPlatformError(kCannotEnterFolder + winPath);
+  platform::ReleaseOpenFolder();
   Remember(State(), platform::FormatWinPath(parsed));
 }
 

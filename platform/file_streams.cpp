@@ -156,6 +156,12 @@ namespace platform {
 
 unsigned RefusedOpens() { return refusedOpens; }
 
+void ReleaseOpenFolder() {
+  OpenFolder &last = LastFolder();
+  if (last.fd >= 0) close(last.fd);
+  last = OpenFolder();
+}
+
 int OpenRegularFile(const std::string &winPath) {
   int fd = OpenRegularWinFile(winPath);
   if (fd < 0) refusedOpens++;

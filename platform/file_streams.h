@@ -33,6 +33,11 @@ int OpenRegularFile(const std::string &winPath);
 // The same for a host path.
 int OpenRegularHostFile(const std::string &hostPath);
 
+// Lets go of the folder the last file was opened in, which is otherwise
+// kept open for the next file of the same folder: a folder the viewer has
+// left must not keep its medium busy.
+void ReleaseOpenFolder();
+
 // How many opens of a Windows-form path (OpenForReading, OpenRegularFile)
 // have been refused so far: a program can tell whether a view read its file.
 unsigned RefusedOpens();

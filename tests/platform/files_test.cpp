@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/current_folder.h"
 #include "platform/error.h"
 #include "platform/file_search.h"
 #include "platform/file_streams.h"
@@ -209,6 +210,31 @@ TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
       CloseStream(file);
     }
   }
+}
+
+// The folder of the last file opened stays open for the next file of the
+// same folder, and no longer: a folder the viewer has left must not keep a
+// medium from being unmounted.
+TEST(OpenForReading, AFolderLeftIsNotHeldOpen) {
+  TempDir temp;
+  temp.Write("stick/f.txt", "f");
+  ScopedHostDir hostDir(temp.path());
+  ScopedDrives drives("C=" + temp.path());
+  auto descriptorsOn = [](const std::string &folder) {
+    int count = 0;
+    for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(fd.path(), error).string() == folder) count++;
+    }
+    return count;
+  };
+  SetCurrentDir("C:\\stick");
+  TReadStream *file = OpenForReading("C:\\stick\\f.txt");
+  ASSERT_NE(file, nullptr);
+  CloseStream(file);
+  EXPECT_EQ(descriptorsOn(temp / "stick"), 1) << "the folder is kept for the next file";
+  SetCurrentDir("C:\\");
+  EXPECT_EQ(descriptorsOn(temp / "stick"), 0);
 }
 
 TEST(OpenForReading, UnreadableFileIsRefused) {
