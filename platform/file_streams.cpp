@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -120,7 +120,7 @@ int OpenRegularWinFile(const std::string &winPath) {
       return OpenRegularAt(open->fd, hostName.c_str());
     }
   }
-  return OpenRegularAt(AT_FDCWD, platform::WinToHostPath(winPath).c_str());
+  return platform::OpenRegularHostFile(platform::WinToHostPath(winPath));
 }
 
 }  // namespace

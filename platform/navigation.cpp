@@ -33,9 +33,7 @@ void TDriveComboBox::SetDrive(char letter) {
 }
 
 void TDriveComboBox::FillList() {
-  platform::RefreshDrives();
-  Items = platform::DriveList();
-  Revision++;
+  Refresh();
   if (OnChange) OnChange(this);
 }
 
