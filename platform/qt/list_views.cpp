@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -75,37 +77,113 @@ class RowDelegate : public QStyledItemDelegate {
   int height_, indent_;
 };
 
+// The rows of a list box, read from the control's model as the view asks
+// for them: no item object per row, and a name is decoded the first time it
+// is shown or searched. Reset whenever the model's rows are rebuilt.
+class RowsModel : public QAbstractListModel {
+ public:
+  RowsModel(std::function<int()> count, std::function<const std::string &(int row)> name, QObject *parent)
+      : QAbstractListModel(parent), count_(std::move(count)), name_(std::move(name)) {}
+
+  // The level (kept in Qt::UserRole) and icon of a row, for the tree.
+  std::function<int(int row)> Level;
+  std::function<const QIcon &(int row)> Icon;
+
+  // Takes the model's rows as they are now.
+  void Reset() {
+    beginResetModel();
+    rows_ = count_();
+    decoded_.clear();
+    decoded_.resize(static_cast<size_t>(rows_));
+    endResetModel();
+  }
+
+  int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : rows_; }
+
+  QVariant data(const QModelIndex &index, int role) const override {
+    int row = index.row();
+    if (!index.isValid() || row >= rows_) return {};
+    switch (role) {
+      case Qt::DisplayRole: return Text(row);
+      case Qt::UserRole: return Level ? Level(row) : 0;
+      case Qt::DecorationRole: return Icon ? QVariant(Icon(row)) : QVariant();
+      default: return {};
+    }
+  }
+
+  // Type-ahead: the first row from `start` on, wrapping round, whose text
+  // begins with the typed text, case ignored, as the item views search.
+  QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                        Qt::MatchFlags flags) const override {
+    if (role != Qt::DisplayRole || hits != 1 || rows_ == 0 ||
+        (flags & ~Qt::MatchWrap) != Qt::MatchStartsWith)
+      return QAbstractListModel::match(start, role, value, hits, flags);
+    QString typed = value.toString();
+    int first = std::clamp(start.row(), 0, rows_ - 1);
+    int last = flags & Qt::MatchWrap ? first + rows_ : rows_;
+    for (int at = first; at < last; at++) {
+      int row = at % rows_;
+      if (Text(row).startsWith(typed, Qt::CaseInsensitive)) return {index(row)};
+    }
+    return {};
+  }
+
+ private:
+  const QString &Text(int row) const {
+    QString &text = decoded_[static_cast<size_t>(row)];
+    if (text.isNull()) text = Decode(name_(row));
+    return text;
+  }
+
+  std::function<int()> count_;
+  std::function<const std::string &(int row)> name_;
+  int rows_ = 0;
+  mutable std::vector<QString> decoded_;  // null: not decoded yet
+};
+
 }  // namespace
 
 // A list box whose user actions come out as "a row was selected" (a press
 // or a key that moves the selection, or a click on the row already
 // selected: exactly one per action) and "a row was opened" (Enter).
-class ListBox : public QListWidget {
+class ListBox : public QListView {
  public:
-  explicit ListBox(QWidget *parent) : QListWidget(parent) {
+  ListBox(RowsModel *rows, QWidget *parent) : QListView(parent), rows_(rows) {
+    rows->setParent(this);
+    setModel(rows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-      if (syncing || row < 0) return;
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+      if (syncing || !current.isValid()) return;
       selectedByPress_ = true;
-      if (OnSelect) OnSelect(row);
+      if (OnSelect) OnSelect(current.row());
     });
-    connect(this, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
       bool already = selectedByPress_;
       selectedByPress_ = false;
       if (!already && OnSelect) OnSelect(index.row());
     });
   }
 
+  // Takes the model's rows again, raising nothing.
+  void Refill() {
+    syncing = true;
+    rows_->Reset();
+    syncing = false;
+  }
+
   // Shows the model's selection without raising anything.
   void ShowRow(int row) {
-    if (row >= count()) row = -1;
-    if (currentRow() == row) return;
+    if (row >= rows_->rowCount(QModelIndex())) row = -1;
+    if (currentIndex().row() == row) return;
     syncing = true;
-    setCurrentRow(row);
-    if (row < 0) clearSelection();
+    if (row < 0) {
+      selectionModel()->clear();
+    } else {
+      setCurrentIndex(rows_->index(row));
+    }
     syncing = false;
   }
 
@@ -117,22 +195,27 @@ class ListBox : public QListWidget {
     // Only the left button selects, as in a list box of the platform.
     if (event->button() != Qt::LeftButton) return;
     selectedByPress_ = false;
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
   }
 
   void keyPressEvent(QKeyEvent *event) override {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && OnOpen) {
-      if (currentRow() >= 0) OnOpen(currentRow());
+      if (currentIndex().isValid()) OnOpen(currentIndex().row());
       return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
   }
 
  private:
+  RowsModel *rows_;
   bool selectedByPress_ = false;
 };
 
-FileListView::FileListView(TFileListBox *list, QWidget *parent) : list_(list), widget_(new ListBox(parent)) {
+FileListView::FileListView(TFileListBox *list, QWidget *parent)
+    : list_(list),
+      widget_(new ListBox(new RowsModel([list] { return list->Count(); },
+                                        [list](int row) -> const std::string & { return list->Items[row]; }, nullptr),
+                          parent)) {
   PlaceWidget(widget_, list);
   widget_->setItemDelegate(new RowDelegate(list->ItemHeight, 0, widget_));
   widget_->OnSelect = [this](int row) { Guard([this, row] { list_->UserSelect(row); }); };
@@ -144,28 +227,29 @@ void FileListView::Sync() {
   if (!filled_ || list_->ItemsRevision != itemsRevision_) {
     filled_ = true;
     itemsRevision_ = list_->ItemsRevision;
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(list_->Items.size()));
-    for (const std::string &name : list_->Items) names.append(Decode(name));
-    widget_->syncing = true;
-    widget_->clear();
-    widget_->addItems(names);
-    widget_->syncing = false;
+    widget_->Refill();
   }
   widget_->ShowRow(list_->ItemIndex);
   SyncVisible(widget_, list_);
 }
 
 DirectoryListView::DirectoryListView(TDirectoryListBox *tree, QWidget *parent)
-    : tree_(tree), widget_(new ListBox(parent)) {
+    : tree_(tree),
+      widget_(new ListBox(new RowsModel([tree] { return static_cast<int>(tree->Rows.size()); },
+                                        [tree](int row) -> const std::string & { return tree->Rows[row].Name; },
+                                        nullptr),
+                          parent)),
+      openIcon_(FolderIcon(true)),
+      closedIcon_(FolderIcon(false)) {
   PlaceWidget(widget_, tree);
+  auto *rows = static_cast<RowsModel *>(widget_->model());
+  rows->Level = [tree](int row) { return tree->Rows[row].Level; };
+  rows->Icon = [this](int row) -> const QIcon & { return tree_->Rows[row].Open ? openIcon_ : closedIcon_; };
   widget_->setItemDelegate(new RowDelegate(tree->ItemHeight, 8, widget_));
   widget_->setIconSize(QSize(16, std::min(16, tree->ItemHeight)));
-  openIcon_ = FolderIcon(true);
-  closedIcon_ = FolderIcon(false);
   widget_->OnSelect = [this](int row) { Guard([this, row] { tree_->UserClick(row); }); };
   widget_->OnOpen = [this](int row) { Guard([this, row] { tree_->UserOpen(row, false); }); };
-  QObject::connect(widget_, &QListWidget::doubleClicked, widget_, [this](const QModelIndex &index) {
+  QObject::connect(widget_, &QAbstractItemView::doubleClicked, widget_, [this](const QModelIndex &index) {
     int row = index.row();
     Guard([this, row] { tree_->UserOpen(row, true); });
   });
@@ -177,14 +261,7 @@ void DirectoryListView::Sync() {
   if (!filled_ || tree_->RowsRevision != rowsRevision_) {
     filled_ = true;
     rowsRevision_ = tree_->RowsRevision;
-    widget_->syncing = true;
-    widget_->clear();
-    for (const auto &row : tree_->Rows) {
-      auto *item = new QListWidgetItem(row.Open ? openIcon_ : closedIcon_, Decode(row.Name));
-      item->setData(Qt::UserRole, row.Level);
-      widget_->addItem(item);
-    }
-    widget_->syncing = false;
+    widget_->Refill();
   }
   widget_->ShowRow(tree_->ItemIndex);
   SyncVisible(widget_, tree_);

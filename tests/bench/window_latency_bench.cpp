@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <chrono>
@@ -154,7 +154,7 @@ struct Setup {
     headless = std::make_unique<HeadlessWindow>(dir.path());
     window = new platform::qt::FormWindow(headless->form());
     window->ShowAtFormPlace();
-    files = window->ClientArea()->findChild<QListWidget *>("FileListBox1");
+    files = window->ClientArea()->findChild<QListView *>("FileListBox1");
     memo = window->ClientArea()->findChild<QPlainTextEdit *>("Memo1");
     listing = window->findChild<QAction *>("KL1");
     if (!files || !memo || !listing) std::abort();
@@ -177,17 +177,20 @@ struct Setup {
   }
 
   int Row(const char *name) const {
-    auto found = files->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+    auto found = files->model()->match(files->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(name), -1,
+                                       Qt::MatchExactly);
     if (found.size() != 1) std::abort();
-    return files->row(found.front());
+    return found.front().row();
   }
+
+  void SetCurrentRow(int row) { files->setCurrentIndex(files->model()->index(row, 0)); }
 
   // Shows a small file, so that the next view replaces the pane's text.
   void ShowOther() {
     int row = Row("0.txt");
-    if (files->currentRow() == row) row = Row("1.txt");
+    if (files->currentIndex().row() == row) row = Row("1.txt");
     int before = memoPaints->paints;
-    files->setCurrentRow(row);
+    SetCurrentRow(row);
     if (!WaitForPaint(memoPaints, before)) checkFailed = true;
   }
 
@@ -195,7 +198,7 @@ struct Setup {
   ScopedDrives drives{"C=" + dir.path()};
   std::unique_ptr<HeadlessWindow> headless;
   platform::qt::FormWindow *window;
-  QListWidget *files;
+  QListView *files;
   QPlainTextEdit *memo;
   QAction *listing;
   PaintCounter *memoPaints;
@@ -246,7 +249,7 @@ const Case kCases[] = {
 // listing's menu command.
 void Choose(Setup &s, const Case &c) {
   if (c.file)
-    s.files->setCurrentRow(s.Row(c.file));
+    s.SetCurrentRow(s.Row(c.file));
   else
     s.listing->trigger();
 }

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -50,10 +50,16 @@ void SendMouse(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButtons h
   QApplication::sendEvent(target, &event);
 }
 
+// A list box's rows as the view shows them.
+int Count(const QListView *list) { return list->model()->rowCount(); }
+QString Text(const QListView *list, int row) { return list->model()->index(row, 0).data().toString(); }
+int CurrentRow(const QListView *list) { return list->currentIndex().row(); }
+void SetCurrentRow(QListView *list, int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
+
 // A left click (or double click) on a list row, as the mouse gives it.
-void ClickRow(QListWidget *list, int row, bool doubleClick = false) {
+void ClickRow(QListView *list, int row, bool doubleClick = false) {
   QWidget *viewport = list->viewport();
-  QPoint at = list->visualItemRect(list->item(row)).center();
+  QPoint at = list->visualRect(list->model()->index(row, 0)).center();
   SendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton);
   SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoButton);
   if (!doubleClick) return;
@@ -89,8 +95,8 @@ class WindowTest : public ::testing::Test {
     return widget;
   }
   QPlainTextEdit *Memo() const { return Widget<QPlainTextEdit>("Memo1"); }
-  QListWidget *Files() const { return Widget<QListWidget>("FileListBox1"); }
-  QListWidget *Tree() const { return Widget<QListWidget>("DirectoryListBox1"); }
+  QListView *Files() const { return Widget<QListView>("FileListBox1"); }
+  QListView *Tree() const { return Widget<QListView>("DirectoryListBox1"); }
   QComboBox *Drives() const { return Widget<QComboBox>("DriveComboBox1"); }
 
   TempDir c_, d_;
@@ -145,10 +151,10 @@ TEST_F(WindowTest, StartShowsTheFormAsDescribed) {
 
   // The navigation starts on the current folder: drive c, its root, its file.
   EXPECT_EQ(Drives()->currentText(), "c: " + QString::fromStdString(c_.path()));
-  ASSERT_EQ(Files()->count(), 1);
-  EXPECT_EQ(Files()->item(0)->text(), "a.txt");
-  ASSERT_GE(Tree()->count(), 1);
-  EXPECT_EQ(Tree()->currentRow(), 0);
+  ASSERT_EQ(Count(Files()), 1);
+  EXPECT_EQ(Text(Files(), 0), "a.txt");
+  ASSERT_GE(Count(Tree()), 1);
+  EXPECT_EQ(CurrentRow(Tree()), 0);
 }
 
 TEST_F(WindowTest, MenuCommandsCarryTheirAltLetters) {
@@ -221,6 +227,7 @@ TEST_F(WindowTest, TextBoxDecodesEachLineAsTheEncodingDoes) {
 TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
   c_.Write("a.txt", "first file");
   c_.Write("b.txt", "second\r\nfile");
+  c_.Write("m.txt", "middle");
   Open();
   int views = 0;
   form()->FileListBox1->OnClick = [this, &views](TObject *sender) {
@@ -238,13 +245,17 @@ TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
       {"click on the selected row", [this] { ClickRow(Files(), 0); }, 0, "first file"},
       {"arrow key down", [this] { SendKey(Files(), Qt::Key_Down); }, 1, "second\nfile"},
       {"click on another row", [this] { ClickRow(Files(), 0); }, 0, "first file"},
+      {"End", [this] { SendKey(Files(), Qt::Key_End); }, 2, "middle"},
+      {"a typed letter, from the last row round", [this] { SendKey(Files(), Qt::Key_B, Qt::NoModifier, "B"); }, 1,
+       "second\nfile"},
+      {"Home", [this] { SendKey(Files(), Qt::Key_Home); }, 0, "first file"},
   };
   int expectedViews = 0;
   for (const Step &step : steps) {
     step.act();
     expectedViews++;
     EXPECT_EQ(views, expectedViews) << step.name;
-    EXPECT_EQ(Files()->currentRow(), step.row) << step.name;
+    EXPECT_EQ(CurrentRow(Files()), step.row) << step.name;
     EXPECT_EQ(form()->FileListBox1->ItemIndex, step.row) << step.name;
     EXPECT_TRUE(Memo()->toPlainText().contains(step.shows)) << step.name << ": " << Memo()->toPlainText().toStdString();
     EXPECT_EQ(Memo()->toPlainText(), ExpectedText(form()->Memo1->Lines)) << step.name;
@@ -291,7 +302,7 @@ TEST_F(WindowTest, PictureIsPaintedFromTheTopLeftCorner) {
   red.fill(QColor(255, 0, 0));
   ASSERT_TRUE(red.save(QString::fromStdString(c_ / "p.bmp"), "BMP"));
   Open();
-  ASSERT_EQ(Files()->item(0)->text(), "p.bmp");
+  ASSERT_EQ(Text(Files(), 0), "p.bmp");
   ClickRow(Files(), 0);
 
   QWidget *image = Widget<QWidget>("Image1");
@@ -311,18 +322,18 @@ TEST_F(WindowTest, NavigationFollowsTheUser) {
   Open();
 
   // A double click opens a folder; the file list follows.
-  ASSERT_EQ(Tree()->count(), 2);
-  ASSERT_EQ(Tree()->item(1)->text(), "sub");
+  ASSERT_EQ(Count(Tree()), 2);
+  ASSERT_EQ(Text(Tree(), 1), "sub");
   ClickRow(Tree(), 1, true);
-  ASSERT_EQ(Files()->count(), 1);
-  EXPECT_EQ(Files()->item(0)->text(), "inner.txt");
-  EXPECT_EQ(Tree()->item(Tree()->currentRow())->text(), "sub");
+  ASSERT_EQ(Count(Files()), 1);
+  EXPECT_EQ(Text(Files(), 0), "inner.txt");
+  EXPECT_EQ(Text(Tree(), CurrentRow(Tree())), "sub");
 
   // Enter on the root goes back up.
-  Tree()->setCurrentRow(0);
+  SetCurrentRow(Tree(), 0);
   SendKey(Tree(), Qt::Key_Return);
-  ASSERT_EQ(Files()->count(), 1);
-  EXPECT_EQ(Files()->item(0)->text(), "top.txt");
+  ASSERT_EQ(Count(Files()), 1);
+  EXPECT_EQ(Text(Files(), 0), "top.txt");
 
   // Drive d holds nothing: the chooser goes back to c, and shows it.
   ASSERT_EQ(Drives()->count(), 2);
@@ -330,7 +341,7 @@ TEST_F(WindowTest, NavigationFollowsTheUser) {
   emit Drives()->activated(1);
   EXPECT_EQ(form()->DriveComboBox1->Drive(), 'c');
   EXPECT_EQ(Drives()->currentIndex(), 0);
-  EXPECT_EQ(Files()->item(0)->text(), "top.txt");
+  EXPECT_EQ(Text(Files(), 0), "top.txt");
 }
 
 }  // namespace
