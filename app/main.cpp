@@ -14,6 +14,7 @@
 #include "platform/encoding.h"
 #include "platform/error.h"
 #include "platform/file_streams.h"
+#include "platform/folders.h"
 #include "platform/host_folder.h"
 #include "state/viewer_state.h"
 
@@ -67,6 +68,9 @@ int main(int argc, char **argv) {
   }
 
   try {
+    // The start folder is read and listed on a thread of its own while Qt
+    // starts.
+    platform::ListFolderAhead(GetCurrentDir());
     Application->Initialize();
     {
       platform::SharedFolderReading shared;  // the tree and the list read the folder once

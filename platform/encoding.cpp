@@ -1,5 +1,6 @@
-// Code page 932 and UTF-8 through glibc iconv. The program runs on one
-// thread, so each direction keeps one conversion descriptor for its life.
+// Code page 932 and UTF-8 through glibc iconv. Each thread keeps one
+// conversion descriptor per direction for its life (a folder read ahead at
+// start converts its names on a thread of its own).
 #include "platform/encoding.h"
 
 #include <iconv.h>
@@ -23,14 +24,21 @@ iconv_t OpenConverter(const char *to, const char *from) {
   return cd;
 }
 
+// A descriptor that is closed when its thread ends.
+struct Converter {
+  Converter(const char *to, const char *from) : cd(OpenConverter(to, from)) {}
+  ~Converter() { iconv_close(cd); }
+  iconv_t cd;
+};
+
 iconv_t Cp932ToUtf8Converter() {
-  static iconv_t cd = OpenConverter("UTF-8", "CP932");
-  return cd;
+  static thread_local Converter converter("UTF-8", "CP932");
+  return converter.cd;
 }
 
 iconv_t Utf8ToCp932Converter() {
-  static iconv_t cd = OpenConverter("CP932", "UTF-8");
-  return cd;
+  static thread_local Converter converter("CP932", "UTF-8");
+  return converter.cd;
 }
 
 void ResetConverter(iconv_t cd) { iconv(cd, nullptr, nullptr, nullptr, nullptr); }

@@ -17,4 +17,10 @@ std::vector<std::string> ListFiles(const std::string &winFolder);
 // dot-folders, in the same order.
 std::vector<std::string> ListSubfolders(const std::string &winFolder);
 
+// Starts reading and listing a folder on a thread of its own while the
+// caller goes on (the window starts up meanwhile). The next listing takes
+// this one when it is of the same folder, waiting for it as need be; a
+// listing of another folder drops it.
+void ListFolderAhead(const std::string &winFolder);
+
 }  // namespace platform

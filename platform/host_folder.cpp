@@ -49,6 +49,7 @@ bool ReadFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, 
 // The reading shared while a SharedFolderReading lives.
 struct Shared {
   int scopes = 0;
+  unsigned scope = 0, lastScope = 0;
   std::string folder;  // empty: none taken yet
   std::vector<HostEntry> entries;
   bool kinds = false;
@@ -61,11 +62,15 @@ Shared &Sharing() {
 
 }  // namespace
 
-SharedFolderReading::SharedFolderReading() { Sharing().scopes++; }
+SharedFolderReading::SharedFolderReading() {
+  Shared &shared = Sharing();
+  if (shared.scopes++ == 0) shared.scope = ++shared.lastScope;
+}
 
 SharedFolderReading::~SharedFolderReading() {
   Shared &shared = Sharing();
   if (--shared.scopes > 0) return;
+  shared.scope = 0;
   shared.folder.clear();
   shared.entries = std::vector<HostEntry>();
 }
@@ -79,6 +84,12 @@ bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entri
   if (!ReadFolder(hostFolder, entries, kinds)) return false;
   if (shared.scopes > 0) shared.folder = hostFolder, shared.entries = entries, shared.kinds = kinds;
   return true;
+}
+
+unsigned SharedReadingScope() { return Sharing().scope; }
+
+bool ReadHostFolderAlone(const std::string &hostFolder, std::vector<HostEntry> &entries) {
+  return ReadFolder(hostFolder, entries, true);
 }
 
 std::string WhyNotAFolder(const std::string &hostPath) {

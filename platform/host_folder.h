@@ -31,6 +31,14 @@ class SharedFolderReading {
   SharedFolderReading &operator=(const SharedFolderReading &) = delete;
 };
 
+// The number of the outermost SharedFolderReading that lives now, new for
+// each; 0 when none does. What is worked out from a shared reading may be
+// kept for as long as the number stays the same.
+unsigned SharedReadingScope();
+
+// ReadHostFolder outside any shared reading, safe on any thread.
+bool ReadHostFolderAlone(const std::string &hostFolder, std::vector<HostEntry> &entries);
+
 // What keeps a host path from being listed as a folder: empty for a folder
 // (or a link to one), else a short reason in English.
 std::string WhyNotAFolder(const std::string &hostPath);

@@ -197,6 +197,13 @@ void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntr
   GiveForms(forms, std::move(pending), exact);
 }
 
+void UpdateFolderOfExactNames(const std::string &hostFolder) {
+  FolderForms &forms = Folders()[hostFolder];
+  if (forms.formOfHost.empty()) return;
+  forms = FolderForms();
+  version++;
+}
+
 void ForgetFolderNames() {
   Folders().clear();
   version++;

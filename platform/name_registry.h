@@ -37,6 +37,10 @@ bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::stri
 // forms of entries that have gone are dropped, new entries get theirs.
 void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntry> &entries);
 
+// The same for a reading whose every name is exact (ExactCp932Name holds
+// for each): the folder keeps no form.
+void UpdateFolderOfExactNames(const std::string &hostFolder);
+
 // Forgets every folder's forms.
 void ForgetFolderNames();
 

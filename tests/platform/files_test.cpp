@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/file_search.h"
 #include "platform/file_streams.h"
 #include "platform/folders.h"
+#include "platform/host_folder.h"
 #include "platform/sound.h"
 #include "platform/win_paths.h"
 #include "tests/support/file_builders.h"
@@ -116,6 +118,50 @@ TEST(FolderListing, FilesAndFoldersInNameOrder) {
   EXPECT_TRUE(platform::ListFiles(win + "\\nosuch").empty());
   EXPECT_TRUE(platform::ListFiles("Q:\\").empty());
   close(socketFd);
+}
+
+// The start's listing, read and sorted on a thread of its own while the
+// window starts, is the listing taken there and then: for a folder of exact
+// names and for one whose names need forms, and the tree and the list take
+// one reading between them.
+TEST(FolderListing, ListingAheadIsTheListingItself) {
+  TempDir temp;
+  // "日本語.txt", "表" (its second byte is 5C), and names that need forms
+  for (const char *name : {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "b.txt", "A.txt", ".hidden"}) {
+    temp.Write(std::string("exact/") + name, name);
+    temp.Write(std::string("forms/") + name, name);
+  }
+  for (const char *name : {"M\xc3\xbcller.txt", "M\xc3\xb6ller.txt", "c\xff\xfe.txt"}) temp.Write(std::string("forms/") + name, name);
+  for (const char *folder : {"exact", "forms"}) {
+    temp.MakeDir(std::string(folder) + "/\xe8\xa1\xa8");
+    temp.MakeDir(std::string(folder) + "/sub");
+  }
+  ScopedDrives drives("C=" + temp.path());
+
+  for (const char *folder : {"C:\\exact", "C:\\forms"}) {
+    std::vector<std::string> files = platform::ListFiles(folder), subfolders = platform::ListSubfolders(folder);
+    ASSERT_EQ(subfolders, (std::vector<std::string>{"sub", "\x95\x5c"})) << folder;
+    {
+      platform::ListFolderAhead(folder);
+      platform::SharedFolderReading shared;
+      EXPECT_EQ(platform::ListSubfolders(folder), subfolders) << folder;
+      EXPECT_EQ(platform::ListFiles(folder), files) << folder;
+    }
+    platform::ListFolderAhead(folder);
+    EXPECT_EQ(platform::ListFiles(folder), files) << folder;
+    for (const std::string &name : files) EXPECT_FALSE(platform::WinToHostPath(std::string(folder) + "\\" + name).empty());
+  }
+  EXPECT_EQ(platform::ListFiles("C:\\forms"),
+            (std::vector<std::string>{"A.txt", "b.txt", "c??.txt", "M?ller.txt", "M?ller~2.txt",
+                                      "\x93\xfa\x96\x7b\x8c\xea.txt"}));
+
+  // A listing of another folder drops the one read ahead: the next listing
+  // of the first folder is a fresh reading.
+  platform::ListFolderAhead("C:\\exact");
+  platform::ListFiles("C:\\forms");
+  temp.Write("exact/new.txt", "new");
+  std::vector<std::string> again = platform::ListFiles("C:\\exact");
+  EXPECT_NE(std::find(again.begin(), again.end(), "new.txt"), again.end());
 }
 
 TEST(FolderListing, UnreadableFolderGivesNothing) {
