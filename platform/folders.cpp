@@ -15,45 +15,70 @@
 namespace platform {
 namespace {
 
-// Sorts shown names in the layer's name order. Each name's sort key is the
-// name with its single-byte letters folded: by key, then by the name's own
-// bytes, is Cp932NameLess's order, and every comparison is a plain byte
-// compare. The keys lie back to back in one buffer; a key's first eight
-// bytes, as one number, decide most comparisons.
-void SortNames(std::vector<std::string> &names) {
-  size_t count = names.size(), total = 0;
-  for (const std::string &name : names) total += name.size();
-  std::string keys;
-  keys.reserve(total);
-  struct Place {
-    uint64_t head;    // the key's first eight bytes, the first most significant
-    uint32_t start;   // of the key in `keys`
-    uint32_t index;   // of the name
-  };
-  std::vector<Place> order(count);
-  for (uint32_t i = 0; i < count; i++) {
-    const std::string &name = names[i];
-    uint32_t start = static_cast<uint32_t>(keys.size());
-    keys += name;
-    for (size_t at = 0; at < name.size(); at += cp932::CharLength(name, at))
-      keys[start + at] = cp932::AsciiUpper(name[at]);
+// Shown names gathered and given back in the layer's name order. Each
+// name's sort key is the name with its single-byte letters folded: by key,
+// then by the name's own bytes, is Cp932NameLess's order, and every
+// comparison is a plain byte compare. Names and keys lie back to back in
+// two buffers. The key's first eight bytes, as one number, are sorted by
+// radix; only names whose first eight bytes tie are compared further.
+class SortedNames {
+ public:
+  void Add(std::string_view name) {
+    uint32_t start = static_cast<uint32_t>(names_.size());
+    names_ += name;
+    keys_ += name;
+    char *key = keys_.data() + start;
+    for (size_t at = 0; at < name.size(); at += cp932::CharLength(name, at)) key[at] = cp932::AsciiUpper(name[at]);
     uint64_t head = 0;
-    for (size_t at = 0; at < 8; at++) head = head << 8 | (at < name.size() ? static_cast<unsigned char>(keys[start + at]) : 0);
-    order[i] = {head, start, i};
+    for (size_t at = 0; at < 8; at++) head = head << 8 | (at < name.size() ? static_cast<unsigned char>(key[at]) : 0);
+    order_.push_back({head, start, static_cast<uint32_t>(name.size())});
   }
-  auto key = [&](const Place &place) {
-    return std::string_view(keys).substr(place.start, names[place.index].size());
+
+  std::vector<std::string> Take() {
+    SortByHead();
+    auto less = [this](const Place &a, const Place &b) {
+      int byKey = Key(a).compare(Key(b));
+      return byKey != 0 ? byKey < 0 : Name(a) < Name(b);
+    };
+    for (size_t first = 0; first < order_.size();) {
+      size_t last = first + 1;
+      while (last < order_.size() && order_[last].head == order_[first].head) last++;
+      if (last - first > 1) std::sort(order_.begin() + first, order_.begin() + last, less);
+      first = last;
+    }
+    std::vector<std::string> sorted;
+    sorted.reserve(order_.size());
+    for (const Place &place : order_) sorted.emplace_back(Name(place));
+    *this = SortedNames();
+    return sorted;
+  }
+
+ private:
+  struct Place {
+    uint64_t head;  // the key's first eight bytes, the first most significant
+    uint32_t start, size;
   };
-  std::sort(order.begin(), order.end(), [&](const Place &a, const Place &b) {
-    if (a.head != b.head) return a.head < b.head;
-    int byKey = key(a).compare(key(b));
-    return byKey != 0 ? byKey < 0 : names[a.index] < names[b.index];
-  });
-  std::vector<std::string> sorted;
-  sorted.reserve(count);
-  for (const Place &place : order) sorted.push_back(std::move(names[place.index]));
-  names = std::move(sorted);
-}
+
+  std::string_view Key(const Place &place) const { return std::string_view(keys_).substr(place.start, place.size); }
+  std::string_view Name(const Place &place) const { return std::string_view(names_).substr(place.start, place.size); }
+
+  // Stable radix sort by the head, a byte at a time from the last; a byte
+  // every head shares takes no pass.
+  void SortByHead() {
+    std::vector<Place> moved(order_.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+      size_t counts[257] = {};
+      for (const Place &place : order_) counts[((place.head >> shift) & 0xFF) + 1]++;
+      if (std::find(counts + 1, counts + 257, order_.size()) != counts + 257) continue;
+      for (int byte = 0; byte < 256; byte++) counts[byte + 1] += counts[byte];
+      for (const Place &place : order_) moved[counts[(place.head >> shift) & 0xFF]++] = place;
+      order_.swap(moved);
+    }
+  }
+
+  std::string names_, keys_;
+  std::vector<Place> order_;
+};
 
 // A folder's two listings, worked out from its reading alone when every
 // entry's name is exact; touches nothing shared, so it may run on any
@@ -63,31 +88,26 @@ struct Prepared {
   std::vector<std::string> files, subfolders;
 };
 
-Prepared Prepare(std::vector<HostEntry> &entries) {
-  Prepared prepared;
+Prepared Prepare(const std::vector<HostEntry> &entries) {
+  SortedNames files, subfolders;
   std::string shown;
-  for (HostEntry &entry : entries) {
+  for (const HostEntry &entry : entries) {
     if (!ExactCp932Name(entry.Name, shown)) return Prepared();
     if (entry.Name[0] == '.' || entry.Kind == EntryKind::Other) continue;
-    (entry.Kind == EntryKind::File ? prepared.files : prepared.subfolders).push_back(shown);
+    (entry.Kind == EntryKind::File ? files : subfolders).Add(shown);
   }
-  SortNames(prepared.files);
-  SortNames(prepared.subfolders);
-  prepared.exact = true;
-  return prepared;
+  return {true, files.Take(), subfolders.Take()};
 }
 
 // The registry's road: each entry shown by its form.
 Prepared PrepareByForms(const std::string &hostFolder, const std::vector<HostEntry> &entries) {
-  Prepared prepared;
   UpdateFolderNames(hostFolder, entries);
+  SortedNames files, subfolders;
   for (const HostEntry &entry : entries) {
     if (entry.Name[0] == '.' || entry.Kind == EntryKind::Other) continue;
-    (entry.Kind == EntryKind::File ? prepared.files : prepared.subfolders).push_back(DisplayName(hostFolder, entry.Name));
+    (entry.Kind == EntryKind::File ? files : subfolders).Add(DisplayName(hostFolder, entry.Name));
   }
-  SortNames(prepared.files);
-  SortNames(prepared.subfolders);
-  return prepared;
+  return {false, files.Take(), subfolders.Take()};
 }
 
 // A folder's reading and listings worked out on a thread of their own.
