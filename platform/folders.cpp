@@ -23,6 +23,12 @@ namespace {
 // radix; only names whose first eight bytes tie are compared further.
 class SortedNames {
  public:
+  // Room for `count` names of `bytes` in all.
+  void Reserve(size_t count, size_t bytes) {
+    names_.reserve(bytes), keys_.reserve(bytes);
+    order_.reserve(count);
+  }
+
   void Add(std::string_view name) {
     uint32_t start = static_cast<uint32_t>(names_.size());
     names_ += name;
@@ -90,6 +96,9 @@ struct Prepared {
 
 Prepared Prepare(const std::vector<HostEntry> &entries) {
   SortedNames files, subfolders;
+  size_t bytes = 0;
+  for (const HostEntry &entry : entries) bytes += entry.Name.size();
+  files.Reserve(entries.size(), bytes);
   std::string shown;
   for (const HostEntry &entry : entries) {
     if (!ExactCp932Name(entry.Name, shown)) return Prepared();

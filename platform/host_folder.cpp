@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -37,6 +38,10 @@ bool ReadFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, 
   entries.clear();
   DIR *dir = opendir(hostFolder.c_str());
   if (!dir) return false;
+  // A folder's size says roughly how many entries it holds: room for them
+  // saves copying a large listing as it grows.
+  if (struct stat info; fstat(dirfd(dir), &info) == 0 && info.st_size > 0)
+    entries.reserve(std::min<size_t>(static_cast<size_t>(info.st_size) / 24, size_t{1} << 20));
   while (const dirent *entry = readdir(dir)) {
     const char *name = entry->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
