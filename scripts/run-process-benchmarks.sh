@@ -8,7 +8,8 @@
 #
 #   scripts/run-process-benchmarks.sh BUILD_DIR [COMPARISON...]
 #
-# COMPARISON is help, sjis, lines, lzh or window; all of them by default.
+# COMPARISON is help, sjis, lines, lzh, window or folders; all of them by
+# default.
 # Exits 1 when a ratio is over its target or a comparison could not be
 # measured, else 0. Needs what `scripts/install-deps.sh --bench` installs.
 set -u
@@ -17,7 +18,7 @@ shift
 comparisons="$*"
 for comparison in $comparisons; do
   case "$comparison" in
-    help | sjis | lines | lzh | window) ;;
+    help | sjis | lines | lzh | window | folders) ;;
     *) echo "run-process-benchmarks.sh: no comparison $comparison" >&2; exit 2 ;;
   esac
 done
@@ -209,7 +210,30 @@ window() {
   rm -rf "$work/start"
 }
 
-for comparison in ${comparisons:-help sjis lines lzh window}; do
+folders() {
+  echo "== the window's start to its first paint in a folder of 100000 files and in one of 10000 subfolders, against an empty folder (under Xvfb)"
+  mkdir -p "$work/big/empty" "$work/big/folders"
+  folder "$work/big/files" 100000
+  for i in $(seq 100000 109999); do echo "$work/big/folders/d$i"; done | xargs mkdir
+  check "the subfolder count" 10000 "$(find "$work/big/folders" -mindepth 1 -type d | wc -l)" || return
+  find "$work/big/files" -type f -exec cat {} + >/dev/null
+  # The window starts in the folder it is given; the three starts share one
+  # X server, as in the start-up comparison.
+  if QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c '
+      hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 30 --export-csv "$1" \
+        -n start-files-100000 "$2 $3/files" -n start-subfolders-10000 "$2 $3/folders" -n start-empty "$2 $3/empty"' \
+    start "$work/folders.csv" "$window_program" "$work/big"; then
+    ratio start-files-100000 start-empty 1.5 "$work/folders.csv"
+    ratio start-subfolders-10000 start-empty 1.3 "$work/folders.csv"
+  else
+    echo "not measured: a command failed"
+    status=1
+  fi
+  rm -rf "$work/big"
+}
+
+for comparison in ${comparisons:-help sjis lines lzh window folders}; do
   $comparison
 done
 exit $status
