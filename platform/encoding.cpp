@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -173,6 +174,85 @@ bool Utf8ToCp932Exact(std::string_view utf8, std::string &cp932) {
     return true;
   }
   return ConvertWhole(Utf8ToCp932Converter(), utf8, cp932);
+}
+
+namespace {
+
+std::string Utf8Of(int32_t c) {
+  std::string utf8;
+  if (c < 0x80) {
+    utf8 += static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8 += static_cast<char>(0xC0 | c >> 6);
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | c >> 12);
+    utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | c >> 18);
+    utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return utf8;
+}
+
+// Where each character goes in code page 932 when it comes back from there
+// unchanged, asked of iconv the first time it is needed: its one byte, or
+// its lead byte << 8 | its trail byte; -1 when it does not go and come back.
+class RoundTripCache {
+ public:
+  int32_t Code(int32_t c) {
+    if (c >= 0x10000) {
+      auto [place, added] = astral_.try_emplace(c, kUnknown);
+      if (added) place->second = Ask(c);
+      return place->second;
+    }
+    int32_t &known = bmp_[static_cast<size_t>(c)];
+    if (known == kUnknown) known = Ask(c);
+    return known;
+  }
+
+ private:
+  static constexpr int32_t kUnknown = -2;
+  static int32_t Ask(int32_t c) {
+    std::string utf8 = Utf8Of(c), cp932, back;
+    if (!ConvertWhole(Utf8ToCp932Converter(), utf8, cp932) ||
+        !ConvertWhole(Cp932ToUtf8Converter(), cp932, back) || back != utf8)
+      return -1;
+    auto byte = [&cp932](size_t i) { return static_cast<int32_t>(static_cast<unsigned char>(cp932[i])); };
+    if (cp932.size() == 1) return byte(0);
+    if (cp932.size() == 2) return byte(0) << 8 | byte(1);
+    return -1;
+  }
+
+  std::vector<int32_t> bmp_ = std::vector<int32_t>(0x10000, kUnknown);
+  std::unordered_map<int32_t, int32_t> astral_;
+};
+
+}  // namespace
+
+bool Utf8ToCp932RoundTrip(std::string_view utf8, std::string &cp932) {
+  static thread_local RoundTripCache cache;
+  cp932.clear();
+  auto *p = reinterpret_cast<const unsigned char *>(utf8.data()), *end = p + utf8.size();
+  while (p < end) {
+    if (*p < 0x80) {  // ASCII is its own text both ways
+      cp932 += static_cast<char>(*p++);
+      continue;
+    }
+    size_t length = Utf8SequenceLength(p, end);
+    if (length == 0) return false;
+    int32_t c = p[0] & (0x7F >> length);
+    for (size_t i = 1; i < length; i++) c = c << 6 | (p[i] & 0x3F);
+    p += length;
+    int32_t code = cache.Code(c);
+    if (code < 0) return false;
+    if (code >= 0x100) cp932 += static_cast<char>(code >> 8);
+    cp932 += static_cast<char>(code & 0xFF);
+  }
+  return true;
 }
 
 size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {

@@ -32,6 +32,13 @@ bool Cp932ToUtf8Exact(std::string_view cp932, std::string &utf8);
 // the other way as well.
 bool Utf8ToCp932Exact(std::string_view utf8, std::string &cp932);
 
+// UTF-8 to code page 932 when every character of the text goes there and
+// back unchanged (Utf8ToCp932Exact, then Cp932ToUtf8Exact giving the text
+// again); false otherwise. Each character is asked of iconv the first time
+// it occurs on the calling thread and remembered, so that the names of a
+// large folder convert at memory speed.
+bool Utf8ToCp932RoundTrip(std::string_view utf8, std::string &cp932);
+
 // Length of the valid UTF-8 sequence at p (shortest form, no surrogates, at
 // most U+10FFFF), or 0 when the bytes there are not one.
 size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end);

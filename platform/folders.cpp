@@ -17,10 +17,9 @@ namespace {
 
 // Shown names gathered and given back in the layer's name order. Each
 // name's sort key is the name with its single-byte letters folded: by key,
-// then by the name's own bytes, is Cp932NameLess's order, and every
-// comparison is a plain byte compare. Names and keys lie back to back in
-// two buffers. The key's first eight bytes, as one number, are sorted by
-// radix; only names whose first eight bytes tie are compared further.
+// then by the name's own bytes, is Cp932NameLess's order. Names and keys
+// lie back to back in two buffers; keys are sorted by radix eight bytes at
+// a time, so that names sharing a long beginning cost no more than others.
 class SortedNames {
  public:
   // Room for `count` names of `bytes` in all.
@@ -35,23 +34,12 @@ class SortedNames {
     keys_ += name;
     char *key = keys_.data() + start;
     for (size_t at = 0; at < name.size(); at += cp932::CharLength(name, at)) key[at] = cp932::AsciiUpper(name[at]);
-    uint64_t head = 0;
-    for (size_t at = 0; at < 8; at++) head = head << 8 | (at < name.size() ? static_cast<unsigned char>(key[at]) : 0);
-    order_.push_back({head, start, static_cast<uint32_t>(name.size())});
+    order_.push_back({0, start, static_cast<uint32_t>(name.size())});
   }
 
   std::vector<std::string> Take() {
-    SortByHead();
-    auto less = [this](const Place &a, const Place &b) {
-      int byKey = Key(a).compare(Key(b));
-      return byKey != 0 ? byKey < 0 : Name(a) < Name(b);
-    };
-    for (size_t first = 0; first < order_.size();) {
-      size_t last = first + 1;
-      while (last < order_.size() && order_[last].head == order_[first].head) last++;
-      if (last - first > 1) std::sort(order_.begin() + first, order_.begin() + last, less);
-      first = last;
-    }
+    moved_.resize(order_.size());
+    SortRange(0, order_.size(), 0);
     std::vector<std::string> sorted;
     sorted.reserve(order_.size());
     for (const Place &place : order_) sorted.emplace_back(Name(place));
@@ -61,29 +49,76 @@ class SortedNames {
 
  private:
   struct Place {
-    uint64_t head;  // the key's first eight bytes, the first most significant
+    uint64_t head;  // eight bytes of the key from the depth sorted by, the first most significant
     uint32_t start, size;
   };
+
+  // Ranges this short are sorted by comparing.
+  static constexpr size_t kShortRange = 48;
 
   std::string_view Key(const Place &place) const { return std::string_view(keys_).substr(place.start, place.size); }
   std::string_view Name(const Place &place) const { return std::string_view(names_).substr(place.start, place.size); }
 
-  // Stable radix sort by the head, a byte at a time from the last; a byte
-  // every head shares takes no pass.
-  void SortByHead() {
-    std::vector<Place> moved(order_.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-      size_t counts[257] = {};
-      for (const Place &place : order_) counts[((place.head >> shift) & 0xFF) + 1]++;
-      if (std::find(counts + 1, counts + 257, order_.size()) != counts + 257) continue;
-      for (int byte = 0; byte < 256; byte++) counts[byte + 1] += counts[byte];
-      for (const Place &place : order_) moved[counts[(place.head >> shift) & 0xFF]++] = place;
-      order_.swap(moved);
+  // Eight bytes of a key from `depth` on, as one number; past the key's end
+  // 00, which no name holds, so that a shorter key comes first.
+  uint64_t HeadAt(const Place &place, size_t depth) const {
+    uint64_t head = 0;
+    const char *key = keys_.data() + place.start;
+    for (size_t at = depth; at < depth + 8; at++)
+      head = head << 8 | (at < place.size ? static_cast<unsigned char>(key[at]) : 0);
+    return head;
+  }
+
+  // Sorts order_[first, last), whose keys share their first `depth` bytes:
+  // by radix on the next eight bytes, then each run that ties on them
+  // deeper, until keys end; equal keys go by their names' own bytes.
+  void SortRange(size_t first, size_t last, size_t depth) {
+    auto begin = order_.begin() + static_cast<ptrdiff_t>(first), end = order_.begin() + static_cast<ptrdiff_t>(last);
+    if (last - first <= kShortRange) {
+      std::sort(begin, end, [this, depth](const Place &a, const Place &b) {
+        int byKey = Key(a).substr(depth).compare(Key(b).substr(depth));
+        return byKey != 0 ? byKey < 0 : Name(a) < Name(b);
+      });
+      return;
+    }
+    for (auto place = begin; place != end; ++place) place->head = HeadAt(*place, depth);
+    RadixByHead(first, last);
+    for (size_t run = first; run < last;) {
+      size_t next = run + 1;
+      bool longer = order_[run].size > depth + 8;
+      while (next < last && order_[next].head == order_[run].head) longer |= order_[next++].size > depth + 8;
+      if (next - run > 1) {
+        if (longer) {
+          SortRange(run, next, depth + 8);
+        } else {  // the same key throughout
+          std::sort(order_.begin() + static_cast<ptrdiff_t>(run), order_.begin() + static_cast<ptrdiff_t>(next),
+                    [this](const Place &a, const Place &b) { return Name(a) < Name(b); });
+        }
+      }
+      run = next;
     }
   }
 
+  // Stable radix sort of order_[first, last) by the head, a byte at a time
+  // from the last; a byte every head there shares takes no pass.
+  void RadixByHead(size_t first, size_t last) {
+    size_t count = last - first;
+    Place *from = order_.data() + first, *to = moved_.data() + first;
+    bool inOrder = true;  // the range is in order_, not in moved_
+    for (int shift = 0; shift < 64; shift += 8) {
+      size_t counts[257] = {};
+      for (size_t i = 0; i < count; i++) counts[((from[i].head >> shift) & 0xFF) + 1]++;
+      if (std::find(counts + 1, counts + 257, count) != counts + 257) continue;
+      for (int byte = 0; byte < 256; byte++) counts[byte + 1] += counts[byte];
+      for (size_t i = 0; i < count; i++) to[counts[(from[i].head >> shift) & 0xFF]++] = from[i];
+      std::swap(from, to);
+      inOrder = !inOrder;
+    }
+    if (!inOrder) std::copy(from, from + count, order_.data() + first);
+  }
+
   std::string names_, keys_;
-  std::vector<Place> order_;
+  std::vector<Place> order_, moved_;
 };
 
 // A folder's two listings, worked out from its reading alone when every

@@ -142,9 +142,7 @@ bool ExactCp932Name(std::string_view hostName, std::string &cp932) {
     cp932.assign(hostName);
     return true;
   }
-  std::string back;
-  return !HasControlOrBackslash(hostName) && Utf8ToCp932Exact(hostName, cp932) && Cp932ToUtf8Exact(cp932, back) &&
-         back == hostName;
+  return !HasControlOrBackslash(hostName) && Utf8ToCp932RoundTrip(hostName, cp932);
 }
 
 std::string DisplayName(const std::string &hostFolder, const std::string &hostName) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/current_folder.h"
+#include "platform/encoding.h"
 #include "platform/error.h"
 #include "platform/file_search.h"
 #include "platform/file_streams.h"
@@ -118,6 +119,35 @@ TEST(FolderListing, FilesAndFoldersInNameOrder) {
   EXPECT_TRUE(platform::ListFiles(win + "\\nosuch").empty());
   EXPECT_TRUE(platform::ListFiles("Q:\\").empty());
   close(socketFd);
+}
+
+// Large listings are sorted by radix, eight bytes at a time: names that
+// share long beginnings, that begin with another name, or differ only in
+// case, and double-byte names whose second bytes look like letters, come
+// out in Cp932NameLess's order all the same.
+TEST(FolderListing, LargeListingsInNameOrder) {
+  TempDir temp;
+  std::vector<std::string> names;
+  const char *stems[] = {"IMG_", "img_", "a_very_long_common_beginning_", "A_VERY_LONG_COMMON_BEGINNING_",
+                         // "資料_第" and "ファイル": second bytes 91, 97, 74 ("t"), 43 ("C")
+                         "\xe8\xb3\x87\xe6\x96\x99_\xe7\xac\xac", "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab"};
+  for (const char *stem : stems)
+    for (int i = 0; i < 120; i += 7) {
+      std::string number = std::to_string(i);
+      for (const std::string &name : {stem + number, stem + number + ".txt", stem + number + "b.TXT", stem + number + "B.txt"})
+        names.push_back(name);
+    }
+  names.push_back("ABCDEFGH");
+  names.push_back("ABCDEFGHI");
+  names.push_back("abcdefgh");
+  for (const std::string &name : names) temp.Write(name, "x");
+  ScopedDrives drives("C=" + temp.path());
+
+  std::vector<std::string> listed = platform::ListFiles("C:\\");
+  ASSERT_EQ(listed.size(), names.size());
+  std::vector<std::string> expected = listed;
+  std::sort(expected.begin(), expected.end(), platform::Cp932NameLess);
+  EXPECT_EQ(listed, expected);
 }
 
 // The start's listing, read and sorted on a thread of its own while the
