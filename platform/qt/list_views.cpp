@@ -1,10 +1,10 @@
 #include "platform/qt/list_views.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QFontMetrics>
-#include <QKeyEvent>
-#include <QAbstractListModel>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+
+#include "platform/cp932.h"
 
 namespace platform::qt {
 namespace {
@@ -121,14 +123,31 @@ class RowsModel : public QAbstractListModel {
     QString typed = value.toString();
     int first = std::clamp(start.row(), 0, rows_ - 1);
     int last = flags & Qt::MatchWrap ? first + rows_ : rows_;
+    // Typed ASCII is matched against the names' own bytes: an ASCII
+    // character on the screen is that byte in the name, and no other
+    // character of code page 932 folds to an ASCII one.
+    std::string ascii;
+    for (QChar c : typed) ascii += c.unicode() < 0x80 ? static_cast<char>(cp932::AsciiLower(static_cast<char>(c.unicode()))) : '\0';
+    bool byBytes = !typed.isEmpty() && ascii.find('\0') == std::string::npos;
     for (int at = first; at < last; at++) {
       int row = at % rows_;
-      if (Text(row).startsWith(typed, Qt::CaseInsensitive)) return {index(row)};
+      if (byBytes ? BeginsWithAscii(name_(row), ascii) : Text(row).startsWith(typed, Qt::CaseInsensitive))
+        return {index(row)};
     }
     return {};
   }
 
  private:
+  // Whether a name begins with a lowercase ASCII text, its letters folded.
+  static bool BeginsWithAscii(const std::string &name, const std::string &lower) {
+    if (name.size() < lower.size()) return false;
+    for (size_t i = 0; i < lower.size(); i++) {
+      char c = name[i];
+      if (static_cast<unsigned char>(c) >= 0x80 || cp932::AsciiLower(c) != lower[i]) return false;
+    }
+    return true;
+  }
+
   const QString &Text(int row) const {
     QString &text = decoded_[static_cast<size_t>(row)];
     if (text.isNull()) text = Decode(name_(row));

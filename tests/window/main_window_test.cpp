@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QThread>
 #include <memory>
 
 #include "app/window_texts.h"
@@ -228,8 +229,16 @@ TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
   c_.Write("a.txt", "first file");
   c_.Write("b.txt", "second\r\nfile");
   c_.Write("m.txt", "middle");
+  c_.Write("\xe6\x97\xa5.txt", "nichi");  // "日.txt", after the letters
   Open();
   int views = 0;
+  // A typed letter after a pause starts a search of its own.
+  int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(10);
+  auto type = [this](int key, const char *utf8) {
+    QThread::msleep(20);
+    SendKey(Files(), key, Qt::NoModifier, QString::fromUtf8(utf8));
+  };
   form()->FileListBox1->OnClick = [this, &views](TObject *sender) {
     views++;
     form()->yomikomi(sender);
@@ -245,10 +254,10 @@ TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
       {"click on the selected row", [this] { ClickRow(Files(), 0); }, 0, "first file"},
       {"arrow key down", [this] { SendKey(Files(), Qt::Key_Down); }, 1, "second\nfile"},
       {"click on another row", [this] { ClickRow(Files(), 0); }, 0, "first file"},
-      {"End", [this] { SendKey(Files(), Qt::Key_End); }, 2, "middle"},
-      {"a typed letter, from the last row round", [this] { SendKey(Files(), Qt::Key_B, Qt::NoModifier, "B"); }, 1,
-       "second\nfile"},
+      {"End", [this] { SendKey(Files(), Qt::Key_End); }, 3, "nichi"},
+      {"a typed letter, from the last row round", [&] { type(Qt::Key_B, "B"); }, 1, "second\nfile"},
       {"Home", [this] { SendKey(Files(), Qt::Key_Home); }, 0, "first file"},
+      {"a typed Japanese character", [&] { type(0, "\xe6\x97\xa5"); }, 3, "nichi"},
   };
   int expectedViews = 0;
   for (const Step &step : steps) {
@@ -260,6 +269,7 @@ TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
     EXPECT_TRUE(Memo()->toPlainText().contains(step.shows)) << step.name << ": " << Memo()->toPlainText().toStdString();
     EXPECT_EQ(Memo()->toPlainText(), ExpectedText(form()->Memo1->Lines)) << step.name;
   }
+  QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST_F(WindowTest, TabWalksChooserMemoFilesTree) {
