@@ -122,18 +122,20 @@ class RowsModel : public QAbstractListModel {
       return QAbstractListModel::match(start, role, value, hits, flags);
     QString typed = value.toString();
     int first = std::clamp(start.row(), 0, rows_ - 1);
-    int last = flags & Qt::MatchWrap ? first + rows_ : rows_;
     // Typed ASCII is matched against the names' own bytes: an ASCII
     // character on the screen is that byte in the name, and no other
     // character of code page 932 folds to an ASCII one.
     std::string ascii;
     for (QChar c : typed) ascii += c.unicode() < 0x80 ? static_cast<char>(cp932::AsciiLower(static_cast<char>(c.unicode()))) : '\0';
     bool byBytes = !typed.isEmpty() && ascii.find('\0') == std::string::npos;
-    for (int at = first; at < last; at++) {
-      int row = at % rows_;
-      if (byBytes ? BeginsWithAscii(name_(row), ascii) : Text(row).startsWith(typed, Qt::CaseInsensitive))
-        return {index(row)};
-    }
+    auto matches = [&](int row) {
+      return byBytes ? BeginsWithAscii(name_(row), ascii) : Text(row).startsWith(typed, Qt::CaseInsensitive);
+    };
+    for (int row = first; row < rows_; row++)
+      if (matches(row)) return {index(row)};
+    if (flags & Qt::MatchWrap)
+      for (int row = 0; row < first; row++)
+        if (matches(row)) return {index(row)};
     return {};
   }
 
