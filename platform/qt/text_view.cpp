@@ -72,14 +72,12 @@ void TextView::Replace() {
                  memo_->Lines.size() * static_cast<size_t>(edit_->fontMetrics().lineSpacing()) >
                      static_cast<size_t>(edit_->viewport()->height());
   if (keepBar) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // The cursor stays at the start while the text goes in after it; carried
-  // along to the end, it would have the box lay out blocks on its way back.
-  QTextCursor cursor = edit_->textCursor();
-  cursor.setKeepPositionOnInsert(true);
-  edit_->setTextCursor(cursor);
+  // The box holds no cursor while the text goes in, as in setPlainText, and
+  // gets one at the start afterwards: a cursor carried along to the end
+  // would have the box lay out blocks down there on its way back.
+  edit_->setTextCursor(QTextCursor());
   Append(0);
-  cursor.setKeepPositionOnInsert(false);
-  edit_->setTextCursor(cursor);
+  edit_->setTextCursor(QTextCursor(edit_->document()));
   edit_->document()->setModified(false);
   if (keepBar) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
