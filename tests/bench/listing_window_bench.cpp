@@ -342,6 +342,15 @@ int Run(int rounds) {
   std::string self = Self(), text = work / "text.utf16", report = work / "report";
   std::string loop = PERAMIRU_BINARY_DIR "/tests/bench/floor/floor_listing_loop";
 
+  // One read of every file first, not counted: the first read after a
+  // file's last change also writes its access time, which no later read
+  // does.
+  Sample warmUp;
+  if (!RunProgram({loop, folder}, "", warmUp)) {
+    std::printf("the plain loop failed: %s\n", loop.c_str());
+    return 1;
+  }
+
   std::vector<Sample> listings, loops, setTexts;
   for (int round = 0; round < rounds; round++) {
     Sample listing, plain, setText;
