@@ -49,6 +49,9 @@ TextView::TextView(TMemo *memo, QWidget *parent) : memo_(memo), edit_(new TextBo
 }
 
 void TextView::Sync() {
+  // Shown before it is filled: a box that comes on the screen only after a
+  // long text went in gets its bar only then, and every block is laid out
+  // anew (see Replace).
   SyncVisible(edit_, memo_);
   if (memo_->ClearCount != clearCount_ || !filled_ || memo_->Lines.size() < shown_) {
     Replace();
