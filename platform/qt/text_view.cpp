@@ -7,20 +7,30 @@
 #include "platform/encoding.h"
 
 namespace platform::qt {
+namespace {
 
-QString DecodeLines(const std::vector<std::string> &lines, size_t first) {
+// About how many UTF-16 units one insertion into the box takes: a listing
+// of many thousand lines goes in a piece at a time, so that its whole text
+// is never held a second time beside the box's own.
+constexpr size_t kPieceUnits = 32 * 1024;
+
+// The room a line takes when decoded: two units a byte and its break.
+size_t DecodedRoom(const std::string &line) { return 2 * line.size() + 1; }
+
+}  // namespace
+
+void DecodeLines(const std::vector<std::string> &lines, size_t first, size_t last, QString &text) {
   size_t units = 0;
-  for (size_t i = first; i < lines.size(); i++) units += 2 * lines[i].size() + 1;
-  QString text(static_cast<qsizetype>(units), Qt::Uninitialized);
+  for (size_t i = first; i < last; i++) units += DecodedRoom(lines[i]);
+  text.resize(static_cast<qsizetype>(units));
   char16_t *start = reinterpret_cast<char16_t *>(text.data()), *out = start;
-  for (size_t i = first; i < lines.size(); i++) {
+  for (size_t i = first; i < last; i++) {
     char16_t *lineStart = out;
     out = Cp932ToUtf16(lines[i], out);
     std::replace(lineStart, out, u'\r', u'\n');
     *out++ = u'\n';
   }
   text.truncate(static_cast<qsizetype>(out - start));
-  return text;
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent *event) {
@@ -39,26 +49,61 @@ TextView::TextView(TMemo *memo, QWidget *parent) : memo_(memo), edit_(new TextBo
 }
 
 void TextView::Sync() {
-  if (memo_->ClearCount != clearCount_ || !filled_) {
-    // Replaced: one new text for the whole box.
-    edit_->setPlainText(DecodeLines(memo_->Lines, 0));
+  // Shown before it is filled: a box that comes on the screen only after a
+  // long text went in gets its bar only then, and every block is laid out
+  // anew (see Replace).
+  SyncVisible(edit_, memo_);
+  if (memo_->ClearCount != clearCount_ || !filled_ || memo_->Lines.size() < shown_) {
+    Replace();
     clearCount_ = memo_->ClearCount;
-    shown_ = memo_->Lines.size();
     filled_ = true;
   } else if (memo_->Lines.size() > shown_) {
-    // Appended: one edit at the end, kept out of the undo history.
-    QTextDocument *document = edit_->document();
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(DecodeLines(memo_->Lines, shown_));
-    document->setUndoRedoEnabled(true);
-    shown_ = memo_->Lines.size();
-  } else if (memo_->Lines.size() < shown_) {
-    edit_->setPlainText(DecodeLines(memo_->Lines, 0));
-    shown_ = memo_->Lines.size();
+    Append(shown_);
   }
-  SyncVisible(edit_, memo_);
+  shown_ = memo_->Lines.size();
+}
+
+void TextView::Replace() {
+  // Emptied as setPlainText empties it: no undo history, the cursor at the
+  // start, not modified.
+  edit_->setPlainText(QString());
+  if (memo_->Lines.empty()) return;
+  // A text that surely needs the vertical bar gets it before it goes in:
+  // the bar appearing afterwards would narrow the box, and Qt then lays out
+  // every block anew, a text layout each.
+  bool keepBar = edit_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && edit_->isVisible() &&
+                 memo_->Lines.size() * static_cast<size_t>(edit_->fontMetrics().lineSpacing()) >
+                     static_cast<size_t>(edit_->viewport()->height());
+  if (keepBar) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The box holds no cursor while the text goes in, as in setPlainText, and
+  // gets one at the start afterwards: a cursor carried along to the end
+  // would have the box lay out blocks down there on its way back.
+  edit_->setTextCursor(QTextCursor());
+  Append(0);
+  edit_->setTextCursor(QTextCursor(edit_->document()));
+  edit_->document()->setModified(false);
+  if (keepBar) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TextView::Append(size_t first) {
+  const std::vector<std::string> &lines = memo_->Lines;
+  QTextDocument *document = edit_->document();
+  bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  QString piece;
+  for (size_t from = first; from < lines.size();) {
+    size_t to = from, room = 0;
+    while (to < lines.size() && (to == from || room + DecodedRoom(lines[to]) <= kPieceUnits))
+      room += DecodedRoom(lines[to++]);
+    DecodeLines(lines, from, to, piece);
+    cursor.insertText(piece);
+    from = to;
+  }
+  cursor.endEditBlock();
+  document->setUndoRedoEnabled(undo);
 }
 
 }  // namespace platform::qt

@@ -8,9 +8,10 @@
 
 namespace platform::qt {
 
-// Lines of the pane from `first` on, each followed by a line break; a lone
-// CR or LF inside a line breaks it too.
-QString DecodeLines(const std::vector<std::string> &lines, size_t first);
+// Lines of the pane from `first` up to `last` into `text` (whose storage it
+// reuses), each followed by a line break; a lone CR or LF inside a line
+// breaks it too.
+void DecodeLines(const std::vector<std::string> &lines, size_t first, size_t last, QString &text);
 
 // A plain text box whose context menu speaks Japanese.
 class TextBox : public QPlainTextEdit {
@@ -30,6 +31,13 @@ class TextView : public ControlView {
   void Sync() override;
 
  private:
+  // The box's text made anew from the memo's lines, as setPlainText of them
+  // would make it.
+  void Replace();
+  // The memo's lines from `first` on added at the end of the box's text, a
+  // piece at a time, as one edit kept out of the undo history.
+  void Append(size_t first);
+
   TMemo *memo_;
   TextBox *edit_;
   unsigned clearCount_ = 0;
