@@ -392,9 +392,9 @@ int Run(int rounds) {
               rounds, listingCpu, listingWall, loopCpu, loopWall, setCpu, setWall);
   bool ok = PrintRatio("ListingWindowCpu / LoopAndSetPlainTextCpu", listingCpu, loopCpu + setCpu);
   ok &= PrintRatio("ListingWindowWall / LoopAndSetPlainTextWall", listingWall, loopWall + setWall);
-  // What the program itself holds at its peak: the process's peak less what
-  // Qt's start took, which every Qt program pays before it builds a widget.
-  double own = peak - qtStart;
+  // The whole process at its peak, Qt's own start and the file list of the
+  // big folder included.
+  double own = peak;
   bool peakOk = own <= limit;
   std::printf("peak memory of the window listing of %d files: %.1f MiB, of which %.1f MiB at Qt's start and %.1f "
               "MiB before the command; pane text %.1f MiB; setPlainText alone: %.1f MiB, %.1f MiB at Qt's start\n",
