@@ -12,7 +12,9 @@
 // percentile of the single views against 5 ms and the ratio of each view's
 // median to its baseline's against 1.3.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -323,6 +326,27 @@ void ViewAndBaseline(benchmark::State &state, const Case &c) {
   state.counters["baseline_p95_ms"] = Percentile(theirs, 0.95) * 1e3;
 }
 
+// The plain loop under the listing: each file of the folder opened by its
+// path, 200 bytes read, closed; the median of 21 runs, in milliseconds.
+double PlainLoopMs(const std::string &folder) {
+  std::vector<std::string> paths;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  std::vector<double> runs;
+  char head[200];
+  for (int run = 0; run < 21; run++) {
+    Clock::time_point start = Clock::now();
+    for (const std::string &path : paths) {
+      int fd = open(path.c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      if (read(fd, head, sizeof head) < 0) checkFailed = true;
+      close(fd);
+    }
+    runs.push_back(Since(start) * 1e3);
+  }
+  return Percentile(runs, 0.5);
+}
+
 void Register() {
   for (const Case &c : kCases)
     benchmark::RegisterBenchmark(c.view, ViewAndBaseline, c)
@@ -365,6 +389,9 @@ int main(int argc, char **argv) {
                 ok ? "ok" : "OVER");
     if (!ok) status = 1;
   }
+  if (setup)
+    std::printf("floor under ListingView beside its setPlainText: the plain loop over the folder's %d files = %.3f ms\n",
+                kFolderFiles, PlainLoopMs(setup->dir.path()));
   if (checkFailed) std::printf("a view or its baseline did not paint what it must: see the errors above\n");
   setup.reset();
   benchmark::Shutdown();
