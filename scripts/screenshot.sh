@@ -7,7 +7,7 @@ set -eu
 
 out=${1:?usage: screenshot.sh OUTPUT.png [BUILD_DIR] [FOLDER]}
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${2:-$root/build}
+build=$(cd "${2:-$root/build}" && pwd)
 folder=${3:-.}
 case $out in /*) ;; *) out=$(pwd)/$out ;; esac
 program=$build/peramiru
