@@ -244,7 +244,9 @@ void ListFolderAhead(const std::string &winFolder) {
   Ahead &ahead = ListingAhead();
   ahead.Drop();
   std::string hostFolder = WinToHostPath(winFolder);
-  if (hostFolder.empty()) return;
+  // A folder of a few thousand entries is read in a millisecond: a thread
+  // of its own would cost more than it saves.
+  if (hostFolder.empty() || HostFolderSize(hostFolder) < kFolderSizeWorthAhead) return;
   ahead.hostFolder = hostFolder;
   ahead.worker = std::thread([&ahead, hostFolder] {
     ahead.read = ReadHostFolderAlone(hostFolder, ahead.entries);

@@ -1,6 +1,7 @@
 // Folder listings for the file list and the folder tree.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,15 @@ std::vector<std::string> ListFiles(const std::string &winFolder);
 // dot-folders, in the same order.
 std::vector<std::string> ListSubfolders(const std::string &winFolder);
 
-// Starts reading and listing a folder on a thread of its own while the
-// caller goes on (the window starts up meanwhile). The next listing takes
+// Starts reading and listing a large folder on a thread of its own while
+// the caller goes on (the window starts up meanwhile); a small one is left
+// to the listing itself. The next listing takes
 // this one when it is of the same folder, waiting for it as need be; a
 // listing of another folder drops it.
 void ListFolderAhead(const std::string &winFolder);
+
+// The HostFolderSize from which ListFolderAhead takes a folder: some
+// thousand entries on the usual file systems.
+constexpr size_t kFolderSizeWorthAhead = 64 * 1024;
 
 }  // namespace platform

@@ -93,6 +93,11 @@ bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entri
 
 unsigned SharedReadingScope() { return Sharing().scope; }
 
+size_t HostFolderSize(const std::string &hostFolder) {
+  struct stat info;
+  return stat(hostFolder.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
 bool ReadHostFolderAlone(const std::string &hostFolder, std::vector<HostEntry> &entries) {
   return ReadFolder(hostFolder, entries, true);
 }

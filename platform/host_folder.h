@@ -36,6 +36,10 @@ class SharedFolderReading {
 // kept for as long as the number stays the same.
 unsigned SharedReadingScope();
 
+// The size the host gives a folder, which grows with its entries; 0 when
+// it cannot be told.
+size_t HostFolderSize(const std::string &hostFolder);
+
 // ReadHostFolder outside any shared reading, safe on any thread.
 bool ReadHostFolderAlone(const std::string &hostFolder, std::vector<HostEntry> &entries);
 

@@ -165,6 +165,9 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
   for (const char *folder : {"exact", "forms"}) {
     temp.MakeDir(std::string(folder) + "/\xe8\xa1\xa8");
     temp.MakeDir(std::string(folder) + "/sub");
+    // Enough entries for the folder to be read on the thread.
+    for (int i = 0; i < 4000; i++) temp.Write(std::string(folder) + "/f" + std::to_string(i), "");
+    ASSERT_GE(platform::HostFolderSize(temp / folder), platform::kFolderSizeWorthAhead) << folder;
   }
   ScopedDrives drives("C=" + temp.path());
 
@@ -181,9 +184,11 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
     EXPECT_EQ(platform::ListFiles(folder), files) << folder;
     for (const std::string &name : files) EXPECT_FALSE(platform::WinToHostPath(std::string(folder) + "\\" + name).empty());
   }
-  EXPECT_EQ(platform::ListFiles("C:\\forms"),
-            (std::vector<std::string>{"A.txt", "b.txt", "c??.txt", "M?ller.txt", "M?ller~2.txt",
-                                      "\x93\xfa\x96\x7b\x8c\xea.txt"}));
+  std::vector<std::string> forms = platform::ListFiles("C:\\forms");
+  forms.erase(std::remove_if(forms.begin(), forms.end(), [](const std::string &name) { return name[0] == 'f'; }),
+              forms.end());
+  EXPECT_EQ(forms, (std::vector<std::string>{"A.txt", "b.txt", "c??.txt", "M?ller.txt", "M?ller~2.txt",
+                                             "\x93\xfa\x96\x7b\x8c\xea.txt"}));
 
   // A listing of another folder drops the one read ahead: the next listing
   // of the first folder is a fresh reading.
