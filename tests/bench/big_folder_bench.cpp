@@ -19,7 +19,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QListView>
@@ -34,9 +33,11 @@
 #include <vector>
 
 #include "platform/qt/form_window.h"
+#include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"
 
 using namespace testing_support;
+using bench::PaintCounter, bench::Percentile, bench::WaitForPaint;
 
 namespace {
 
@@ -54,36 +55,6 @@ constexpr int kPaintWaitMs = 10000;
 using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
-
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-  bool eventFilter(QObject *, QEvent *event) override {
-    if (event->type() == QEvent::Paint) paints++;
-    return false;
-  }
-  int paints = 0;
-};
-
-// Runs the event loop until the counter has seen a paint since `before`
-// and that paint has run to its end; false after 10 s.
-bool WaitForPaint(const PaintCounter *counter, int before) {
-  QElapsedTimer waited;
-  waited.start();
-  while (counter->paints == before) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (waited.elapsed() > kPaintWaitMs) return false;
-  }
-  return true;
 }
 
 // Writes `count` files of the same bytes, named f1000000.txt on.
@@ -139,32 +110,12 @@ struct Setup {
     filePaints = new PaintCounter(files->viewport());
     memoPaints = new PaintCounter(memo->viewport());
 
-    // Qt's own box, alike in every setting, in a window of its own.
-    baselineWindow = new QWidget;
-    baselineWindow->setFont(platform::qt::FormFont(headless->form()->Font));
-    baselineWindow->resize(window->size());
-    baseline = new QPlainTextEdit(baselineWindow);
-    baseline->setGeometry(memo->geometry());
-    baseline->setLineWrapMode(memo->lineWrapMode());
-    baselinePaints = new PaintCounter(baseline->viewport());
-    baselineWindow->show();
+    baseline = std::make_unique<bench::QtBox>(platform::qt::FormFont(headless->form()->Font), window, memo);
     QApplication::processEvents();
   }
   ~Setup() {
-    delete baselineWindow;
+    baseline.reset();
     delete window;
-  }
-
-  // setPlainText of the text and its repaint, after a short text; negative
-  // when the box was not painted.
-  double Baseline(const QString &text) {
-    int before = baselinePaints->paints;
-    baseline->setPlainText(QStringLiteral("zero\n"));
-    if (!WaitForPaint(baselinePaints, before)) return -1;
-    before = baselinePaints->paints;
-    Clock::time_point start = Clock::now();
-    baseline->setPlainText(text);
-    return WaitForPaint(baselinePaints, before) ? MsSince(start) : -1;
   }
 
   int TreeRow(const QString &name) const {
@@ -186,7 +137,7 @@ struct Setup {
     int before = filePaints->paints;
     Clock::time_point start = Clock::now();
     Key(tree, Qt::Key_Return);
-    bool painted = WaitForPaint(filePaints, before);
+    bool painted = WaitForPaint(filePaints, before, kPaintWaitMs);
     return painted ? MsSince(start) : -1;
   }
 
@@ -203,9 +154,7 @@ struct Setup {
   QListView *tree, *files;
   QPlainTextEdit *memo;
   PaintCounter *filePaints, *memoPaints;
-  QWidget *baselineWindow;
-  QPlainTextEdit *baseline;
-  PaintCounter *baselinePaints;
+  std::unique_ptr<bench::QtBox> baseline;
 };
 
 struct Figures {
@@ -263,16 +212,16 @@ void KeySample(Setup &s, int key, const QString &text, Figures &answer, Figures 
   int listBefore = s.filePaints->paints, memoBefore = s.memoPaints->paints;
   Clock::time_point start = Clock::now();
   s.Key(s.files, key, text);
-  bool listed = WaitForPaint(s.filePaints, listBefore);
+  bool listed = WaitForPaint(s.filePaints, listBefore, kPaintWaitMs);
   double answered = MsSince(start);
-  bool viewed = WaitForPaint(s.memoPaints, memoBefore);
+  bool viewed = WaitForPaint(s.memoPaints, memoBefore, kPaintWaitMs);
   double shown = MsSince(start);
   Check(listed && viewed, "the list or the pane was not painted");
   Check(expected(s.files->currentIndex().row()), "the row the key selects");
   if (!listed || !viewed) std::printf("  after %s: row %d\n", answer.name, s.files->currentIndex().row());
   answer.ms.push_back(answered);
   pane.ms.push_back(shown);
-  double qt = s.Baseline(s.memo->toPlainText());
+  double qt = s.baseline->Sample(s.memo->toPlainText(), kPaintWaitMs) * 1e3;
   Check(qt >= 0, "Qt's box was not painted");
   baseline.ms.push_back(qt);
 }

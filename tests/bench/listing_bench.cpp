@@ -7,15 +7,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "tests/bench/ratio.h"
+#include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"
 
 using namespace testing_support;
+using bench::StatusBytes;
 
 namespace {
 
@@ -64,15 +65,6 @@ void PlainLoop(benchmark::State &state, Folder &folder) {
       std::fclose(f);
     }
   }
-}
-
-// A "kB" figure of /proc/self/status, in bytes.
-double StatusBytes(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) * 1024.0;
-  return -1;
 }
 
 // Lets the peak resident size start again from the present one.

@@ -18,7 +18,6 @@
 //   listing_window_bench --listing FOLDER TEXT_OUT     (one sample)
 //   listing_window_bench --set-text TEXT_IN            (one sample)
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,9 +41,11 @@
 
 #include "platform/encoding.h"
 #include "platform/qt/form_window.h"
+#include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"
 
 using namespace testing_support;
+using bench::Cp932, bench::PaintCounter, bench::StatusBytes;
 
 namespace {
 
@@ -69,15 +70,6 @@ double OwnCpuSeconds() {
   return CpuSeconds(usage);
 }
 
-// A "kB" figure of /proc/self/status, in bytes.
-double StatusBytes(const char *field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) * 1024.0;
-  return -1;
-}
-
 // What one sample reports on its standard output, one line of numbers.
 struct Sample {
   double cpu = 0, wall = 0;
@@ -92,17 +84,6 @@ void PrintSample(const Sample &s) {
   std::printf("%.6f %.6f %.0f %.0f %.0f %.0f\n", s.cpu, s.wall, s.qtStart, s.peakBefore, s.peak, s.textBytes);
   std::fflush(stdout);
 }
-
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-  bool eventFilter(QObject *, QEvent *event) override {
-    if (event->type() == QEvent::Paint) paints++;
-    return false;
-  }
-  int paints = 0;
-};
 
 // Runs the event loop until nothing is left to do right now.
 void RunUntilIdle() {
@@ -283,18 +264,6 @@ bool RunSample(const std::vector<std::string> &args, const std::string &reportPa
   if (!(report >> s.cpu >> s.wall >> s.qtStart >> s.peakBefore >> s.peak >> s.textBytes)) return false;
   s.ok = true;
   return true;
-}
-
-std::string Cp932(const std::string &utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-  std::string out(utf8.size() * 2 + 16, '\0');
-  char *in = const_cast<char *>(utf8.data()), *to = out.data();
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  if (iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1)) std::abort();
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 // The shipped Japanese sample in code page 932 with CR LF line ends,

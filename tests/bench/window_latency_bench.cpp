@@ -13,12 +13,10 @@
 // median to its baseline's against 1.3.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -36,9 +34,11 @@
 #include "app/window_texts.h"
 #include "platform/encoding.h"
 #include "platform/qt/form_window.h"
+#include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"
 
 using namespace testing_support;
+using bench::Cp932, bench::PaintCounter, bench::Percentile, bench::WaitForPaint;
 
 namespace {
 
@@ -49,18 +49,6 @@ constexpr double kBaselineRatio = 1.3;
 constexpr int kPaintWaitMs = 5000;
 
 bool checkFailed = false;
-
-std::string Cp932(const std::string &utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-  std::string out(utf8.size() * 2 + 16, '\0');
-  char *in = const_cast<char *>(utf8.data()), *to = out.data();
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  if (iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1)) std::abort();
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 // The shipped Japanese sample (UTF-8, LF line ends).
 std::string SampleUtf8() { return ReadFile(PERAMIRU_SOURCE_DIR "/tests/fixtures/bench/japanese.txt"); }
@@ -117,29 +105,6 @@ std::string LzhFile(int members) {
   return archive;
 }
 
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-  bool eventFilter(QObject *, QEvent *event) override {
-    if (event->type() == QEvent::Paint) paints++;
-    return false;
-  }
-  int paints = 0;
-};
-
-// Runs the event loop until the widget has been painted since `before` and
-// its paint has run to its end; false when it was not within 5 s.
-bool WaitForPaint(PaintCounter *counter, int before) {
-  QElapsedTimer waited;
-  waited.start();
-  while (counter->paints == before) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (waited.elapsed() > kPaintWaitMs) return false;
-  }
-  return true;
-}
-
 QString Decode(const std::string &cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
 
 // The folder, the main window over it, shown offscreen, and Qt's own box in
@@ -162,20 +127,12 @@ struct Setup {
     listing = window->findChild<QAction *>("KL1");
     if (!files || !memo || !listing) std::abort();
     memoPaints = new PaintCounter(memo->viewport());
-
-    baselineWindow = new QWidget;
-    baselineWindow->setFont(platform::qt::FormFont(headless->form()->Font));
-    baselineWindow->resize(window->size());
-    baseline = new QPlainTextEdit(baselineWindow);
-    baseline->setGeometry(memo->geometry());
-    baseline->setLineWrapMode(memo->lineWrapMode());
-    baselinePaints = new PaintCounter(baseline->viewport());
-    baselineWindow->show();
+    baseline = std::make_unique<bench::QtBox>(platform::qt::FormFont(headless->form()->Font), window, memo);
     QApplication::processEvents();
   }
   // The windows go before the form they show; then the folder.
   ~Setup() {
-    delete baselineWindow;
+    baseline.reset();
     delete window;
   }
 
@@ -194,7 +151,7 @@ struct Setup {
     if (files->currentIndex().row() == row) row = Row("1.txt");
     int before = memoPaints->paints;
     SetCurrentRow(row);
-    if (!WaitForPaint(memoPaints, before)) checkFailed = true;
+    if (!WaitForPaint(memoPaints, before, kPaintWaitMs)) checkFailed = true;
   }
 
   TempDir dir;
@@ -205,9 +162,7 @@ struct Setup {
   QPlainTextEdit *memo;
   QAction *listing;
   PaintCounter *memoPaints;
-  QWidget *baselineWindow;
-  QPlainTextEdit *baseline;
-  PaintCounter *baselinePaints;
+  std::unique_ptr<bench::QtBox> baseline;
 };
 
 // Made on first use, ended by main while the application still runs.
@@ -219,13 +174,6 @@ Setup &Get() {
 
 // The samples of each benchmark's last run, in seconds.
 std::map<std::string, std::vector<double>> samples;
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
 
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -271,23 +219,12 @@ double ViewSample(Setup &s, const Case &c) {
   int before = s.memoPaints->paints;
   Clock::time_point start = Clock::now();
   Choose(s, c);
-  bool painted = WaitForPaint(s.memoPaints, before);
+  bool painted = WaitForPaint(s.memoPaints, before, kPaintWaitMs);
   return painted ? Since(start) : -1;
 }
 
 // One sample of Qt's box: setPlainText of the text and its repaint, after a
 // short text; negative when the box was not painted.
-double BaselineSample(Setup &s, const QString &text) {
-  int before = s.baselinePaints->paints;
-  s.baseline->setPlainText(QStringLiteral("zero\n"));
-  if (!WaitForPaint(s.baselinePaints, before)) return -1;
-  before = s.baselinePaints->paints;
-  Clock::time_point start = Clock::now();
-  s.baseline->setPlainText(text);
-  bool painted = WaitForPaint(s.baselinePaints, before);
-  return painted ? Since(start) : -1;
-}
-
 // Each iteration takes a sample of the view and one of its baseline, one
 // after the other, so that both meet the machine in the same state; the
 // iteration's time is the view's.
@@ -306,7 +243,7 @@ void ViewAndBaseline(benchmark::State &state, const Case &c) {
     return;
   }
   for (auto _ : state) {
-    double view = ViewSample(s, c), baseline = BaselineSample(s, text);
+    double view = ViewSample(s, c), baseline = s.baseline->Sample(text, kPaintWaitMs);
     if (view < 0 || baseline < 0) {
       checkFailed = true;
       state.SkipWithError("the pane or the box was not painted");
