@@ -104,7 +104,9 @@ class RowsModel : public QAbstractListModel {
 
   QVariant data(const QModelIndex &index, int role) const override {
     int row = index.row();
-    if (!index.isValid() || row >= rows_) return {};
+    // The control's rows can change before the view takes them again: a
+    // message box shown inside an event paints the list meanwhile.
+    if (!index.isValid() || row >= rows_ || row >= count_()) return {};
     switch (role) {
       case Qt::DisplayRole: return Text(row);
       case Qt::UserRole: return Level ? Level(row) : 0;
@@ -117,7 +119,7 @@ class RowsModel : public QAbstractListModel {
   // begins with the typed text, case ignored, as the item views search.
   QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits,
                         Qt::MatchFlags flags) const override {
-    if (role != Qt::DisplayRole || hits != 1 || rows_ == 0 ||
+    if (role != Qt::DisplayRole || hits != 1 || rows_ == 0 || rows_ > count_() ||
         (flags & ~Qt::MatchWrap) != Qt::MatchStartsWith)
       return QAbstractListModel::match(start, role, value, hits, flags);
     QString typed = value.toString();

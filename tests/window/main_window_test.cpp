@@ -272,6 +272,22 @@ TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
   QApplication::setKeyboardInputInterval(interval);
 }
 
+// An event can change the list's rows and then show a message box, whose
+// own event loop paints the window before the views take the new rows: the
+// list then shows nothing for rows that have gone, and reads nothing past
+// the control's rows.
+TEST_F(WindowTest, ListPaintedBeforeItTakesShorterRows) {
+  for (const char *name : {"a.txt", "b.txt", "c.txt"}) c_.Write(name, name);
+  Open();
+  ASSERT_EQ(Count(Files()), 3);
+  form()->FileListBox1->Items.resize(1);
+  Files()->viewport()->repaint();
+  EXPECT_EQ(Text(Files(), 0), "a.txt");
+  EXPECT_EQ(Text(Files(), 2), "");
+  EXPECT_FALSE(Files()->model()->match(Files()->model()->index(0, 0), Qt::DisplayRole, "c", 1,
+                                        Qt::MatchStartsWith | Qt::MatchWrap).size());
+}
+
 TEST_F(WindowTest, TabWalksChooserMemoFilesTree) {
   c_.Write("a.txt", "a");
   Open();
