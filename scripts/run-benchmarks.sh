@@ -9,6 +9,9 @@ for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=offscreen "$b" || status=1
+  # What a benchmark wrote and removed (some make 100,000 files) is flushed
+  # before the next one measures.
+  sync
 done
 "$(dirname "$0")/run-process-benchmarks.sh" "$build" || status=1
 exit $status

@@ -28,7 +28,7 @@ window_program=$build/peramiru
 floor=$build/tests/bench/floor
 sample=$root/tests/fixtures/bench/japanese.txt
 
-for tool in hyperfine iconv jlha lhasa xvfb-run xauth /usr/bin/time; do
+for tool in hyperfine iconv jlha lhasa Xvfb /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh --bench" >&2; exit 1; }
 done
 for program in "$cat_program" "$window_program" "$floor/floor_hello" "$floor/floor_listing_loop" \
@@ -37,7 +37,7 @@ for program in "$cat_program" "$window_program" "$floor/floor_hello" "$floor/flo
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/peramiru-process-bench.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${x_server:-}" ] && kill "$x_server" 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 status=0
 
@@ -82,38 +82,60 @@ folder() {
 
 # --- Measuring ---------------------------------------------------------
 
-# measure CSV ARGUMENTS...: one hyperfine run of the commands named by -n,
-# side by side; a command that fails fails the comparison.
+# The commands of a comparison are timed in rounds, A B A B: each round is
+# one hyperfine run of all of them, a few times each, and a ratio is the
+# median of the rounds' ratios. The machine's speed drifts over a minute;
+# within a round both sides meet it alike.
+rounds=${PERAMIRU_BENCH_ROUNDS:-5}
+
+# measure PREFIX RUNS ARGUMENTS...: the rounds of the commands named by -n
+# in ARGUMENTS, each RUNS times a round, into PREFIX.1.csv and on; a command
+# that fails fails the comparison.
 measure() {
-  csv=$1
-  shift
-  if ! hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 20 --export-csv "$csv" "$@"; then
-    echo "not measured: a command failed"
-    status=1
-    return 1
-  fi
+  prefix=$1 runs=$2
+  shift 2
+  round=1
+  while [ "$round" -le "$rounds" ]; do
+    if ! hyperfine -N --style none --warmup 2 --runs "$runs" --export-csv "$prefix.$round.csv" "$@" >/dev/null; then
+      echo "not measured: a command failed"
+      status=1
+      return 1
+    fi
+    round=$((round + 1))
+  done
 }
 
-# ratio A B TARGET CSV: the medians of A and B and the ratio of A's to B's.
+# ratio A B TARGET PREFIX: the medians of A and B over the rounds and the
+# median of the rounds' ratios of A's to B's.
 ratio() {
   LC_ALL=C awk -F, -v a="$1" -v b="$2" -v target="$3" '
-    NR > 1 { median[$1] = $4 }
+    function sort(v, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    }
+    function middle(v, n) { sort(v, n); return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    function close_round() {
+      if (!(a in median) || !(b in median) || median[b] <= 0) return
+      n++
+      as[n] = median[a]; bs[n] = median[b]; rs[n] = median[a] / median[b]
+    }
+    FNR == 1 && NR > 1 { close_round(); delete median }
+    FNR > 1 { median[$1] = $4 }
     END {
-      if (!(a in median) || !(b in median) || median[b] <= 0) {
+      close_round()
+      if (n == 0) {
         printf "ratio %s / %s: not measured\n", a, b
         exit 1
       }
-      r = median[a] / median[b]
-      printf "median %s = %.2f ms, %s = %.2f ms\n", a, median[a] * 1000, b, median[b] * 1000
+      r = middle(rs, n)
+      printf "median %s = %.2f ms, %s = %.2f ms (%d rounds)\n", a, middle(as, n) * 1000, b, middle(bs, n) * 1000, n
       printf "ratio %s / %s = %.2f (target <= %.2f) %s\n", a, b, r, target, r <= target ? "ok" : "OVER"
       exit r <= target ? 0 : 1
-    }' "$4" || status=1
+    }' "$4".*.csv || status=1
 }
 
 # compare A B TARGET COMMAND_A COMMAND_B: measures both and prints the ratio.
 compare() {
-  csv="$work/$1.csv"
-  measure "$csv" -n "$1" "$4" -n "$2" "$5" && ratio "$1" "$2" "$3" "$csv"
+  measure "$work/$1" 6 -n "$1" "$4" -n "$2" "$5" && ratio "$1" "$2" "$3" "$work/$1"
 }
 
 # check WHAT EXPECTED ACTUAL: a fixture or an output that is not as made
@@ -125,7 +147,13 @@ check() {
   return 1
 }
 
-warm() { cat "$@" >/dev/null; }
+# warm FILE...: the files read once into the page cache, and everything
+# written so far (fixtures made, fixtures of an earlier comparison removed)
+# flushed first, so that no writeback runs beside the measurement.
+warm() {
+  sync
+  cat "$@" >/dev/null
+}
 
 # --- Comparisons -------------------------------------------------------
 
@@ -150,6 +178,7 @@ lines() {
     dir="$work/folder$count"
     echo "== peramiru-cat --raw --lines over $count files of 1 KB against a C loop over the same files"
     folder "$dir" "$count"
+    sync
     find "$dir" -type f -exec cat {} + >/dev/null
     # The listing: a header line, then one line for each file.
     if check "the listing's line count" $((count + 1)) "$("$cat_program" --lines "$dir" | wc -l)"; then
@@ -188,23 +217,36 @@ lzh() {
   rm -f "$work/members.lzh"
 }
 
+# One X server for the window comparisons, started when the first needs it
+# and never reset between clients (a reset takes time, and a program that
+# connects during one may fail); ended with the script.
+x_server=
+start_x() {
+  [ -n "$x_server" ] && return 0
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" 2>/dev/null &
+  x_server=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "not measured: Xvfb did not start"; status=1; return 1; }
+  DISPLAY=:$(cat "$work/display")
+  export DISPLAY
+}
+
 window() {
   echo "== the window's start to its first paint against a minimal Qt window (under Xvfb)"
   mkdir "$work/start"
   text 2000 >"$work/start/sjis.txt"
   cp "$root/README.md" "$work/start/README.txt"
-  # Both programs end right after their window's first paint; one X server
-  # for the whole comparison, not reset between clients (a reset takes time
-  # and a program that connects during one may fail). More runs: the X
-  # server's share of the time makes these the noisiest.
-  if (cd "$work/start" && QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c '
-      hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 40 --export-csv "$1" \
-        -n window-start "$2" -n minimal-window-start "$3"' start "$work/start.csv" "$window_program" \
-    "$floor/minimal_window"); then
-    ratio window-start minimal-window-start 1.3 "$work/start.csv"
+  warm "$work/start/sjis.txt" "$work/start/README.txt"
+  start_x || return
+  # Both programs end right after their window's first paint. More runs: the
+  # X server's share of the time makes these the noisiest.
+  if (cd "$work/start" && export QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 &&
+    measure "$work/start" 8 -n window-start "$window_program" -n minimal-window-start "$floor/minimal_window"); then
+    ratio window-start minimal-window-start 1.3 "$work/start"
   else
-    echo "not measured: a command failed"
     status=1
   fi
   rm -rf "$work/start"
@@ -216,18 +258,16 @@ folders() {
   folder "$work/big/files" 100000
   for i in $(seq 100000 109999); do echo "$work/big/folders/d$i"; done | xargs mkdir
   check "the subfolder count" 10000 "$(find "$work/big/folders" -mindepth 1 -type d | wc -l)" || return
+  sync
   find "$work/big/files" -type f -exec cat {} + >/dev/null
-  # The window starts in the folder it is given; the three starts share one
-  # X server, as in the start-up comparison.
-  if QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c '
-      hyperfine -N --style basic --time-unit millisecond --warmup 5 --min-runs 30 --export-csv "$1" \
-        -n start-files-100000 "$2 $3/files" -n start-subfolders-10000 "$2 $3/folders" -n start-empty "$2 $3/empty"' \
-    start "$work/folders.csv" "$window_program" "$work/big"; then
-    ratio start-files-100000 start-empty 1.5 "$work/folders.csv"
-    ratio start-subfolders-10000 start-empty 1.3 "$work/folders.csv"
+  start_x || return
+  # The window starts in the folder it is given.
+  if (export QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 &&
+    measure "$work/folders" 6 -n start-files-100000 "$window_program $work/big/files" \
+      -n start-subfolders-10000 "$window_program $work/big/folders" -n start-empty "$window_program $work/big/empty"); then
+    ratio start-files-100000 start-empty 1.5 "$work/folders"
+    ratio start-subfolders-10000 start-empty 1.3 "$work/folders"
   else
-    echo "not measured: a command failed"
     status=1
   fi
   rm -rf "$work/big"
