@@ -1,10 +1,11 @@
 #!/bin/sh
-# Whole programs against their floors. Each comparison is one hyperfine run
-# of both commands (warm-up runs first, files already in the page cache), and
-# prints the two medians and their ratio as
+# Whole programs against their floors. Each comparison times its commands in
+# rounds, A B A B (PERAMIRU_BENCH_ROUNDS, 5 by default): each round is one
+# hyperfine run of them all, warm-up runs first, files already in the page
+# cache and nothing left to write back. It prints the medians over the
+# rounds and the median of the rounds' ratios as
 #   ratio A / B = x (target <= y) ok|OVER
-# taken from hyperfine's CSV export. The fixtures are made in a temporary
-# folder, removed at the end.
+# The fixtures are made in a temporary folder, removed at the end.
 #
 #   scripts/run-process-benchmarks.sh BUILD_DIR [COMPARISON...]
 #
