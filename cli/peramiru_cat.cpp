@@ -190,7 +190,7 @@ class PanePrinter {
   void Print(std::string_view line) {
     if (height_ >= 0 && breaks_ >= height_) return;
     if (raw_ && height_ < 0) {
-      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputs("\r\n", stdout) < 0)
+      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fwrite("\r\n", 1, 2, stdout) != 2)
         failed_ = true;
       return;
     }

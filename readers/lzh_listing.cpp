@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,8 +36,8 @@ constexpr int kLongestName = 255;
 constexpr int kHeaderSpan = kNameOffset + kLongestName;
 // A block's tail kept for the next one: at most a header short of its last byte.
 constexpr int kCarryBytes = kHeaderSpan - 1;
-constexpr char kLineIndent[] = "    ";
-constexpr char kLineEnd[] = "\r\n";
+constexpr std::string_view kLineIndent = "    ";
+constexpr std::string_view kLineEnd = "\r\n";
 
 // The carried tail, then the block, then zeros standing for the bytes past
 // the end of the file. One window, fixed, for the process: a megabyte is
