@@ -81,12 +81,18 @@ bool IsAscii(std::string_view text) {
 
 // The code point of the one character a UTF-8 text holds, or -1 when it
 // holds another number of characters or U+FFFD.
+// The code point of the valid UTF-8 sequence of `length` bytes at p.
+int32_t CodePointAt(const unsigned char *p, size_t length) {
+  int32_t c = length == 1 ? p[0] : p[0] & (0x7F >> length);
+  for (size_t i = 1; i < length; i++) c = c << 6 | (p[i] & 0x3F);
+  return c;
+}
+
 int32_t OnlyCodePoint(const std::string &utf8) {
   auto *p = reinterpret_cast<const unsigned char *>(utf8.data()), *end = p + utf8.size();
   size_t length = Utf8SequenceLength(p, end);
   if (length == 0 || length != utf8.size()) return -1;
-  int32_t c = length == 1 ? p[0] : p[0] & (0x7F >> length);
-  for (size_t i = 1; i < length; i++) c = c << 6 | (p[i] & 0x3F);
+  int32_t c = CodePointAt(p, length);
   return c == 0xFFFD ? -1 : c;
 }
 
@@ -244,10 +250,8 @@ bool Utf8ToCp932RoundTrip(std::string_view utf8, std::string &cp932) {
     }
     size_t length = Utf8SequenceLength(p, end);
     if (length == 0) return false;
-    int32_t c = p[0] & (0x7F >> length);
-    for (size_t i = 1; i < length; i++) c = c << 6 | (p[i] & 0x3F);
+    int32_t code = cache.Code(CodePointAt(p, length));
     p += length;
-    int32_t code = cache.Code(c);
     if (code < 0) return false;
     if (code >= 0x100) cp932 += static_cast<char>(code >> 8);
     cp932 += static_cast<char>(code & 0xFF);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -121,37 +122,45 @@ class SortedNames {
   std::vector<Place> order_, moved_;
 };
 
-// A folder's two listings, worked out from its reading alone when every
-// entry's name is exact; touches nothing shared, so it may run on any
-// thread.
-struct Prepared {
-  bool exact = false;  // false: some name needs the registry's forms
+// A folder's two listings: its regular files and its subfolders, without
+// dot-entries, each in the layer's name order.
+struct Listings {
   std::vector<std::string> files, subfolders;
 };
 
-Prepared Prepare(const std::vector<HostEntry> &entries) {
+// The listings of a reading, each listed entry shown as `show` gives it;
+// none when `show` says false for any entry, listed or not.
+template <class Show>
+std::optional<Listings> ListingsOf(const std::vector<HostEntry> &entries, Show show) {
   SortedNames files, subfolders;
   size_t bytes = 0;
   for (const HostEntry &entry : entries) bytes += entry.Name.size();
   files.Reserve(entries.size(), bytes);
   std::string shown;
   for (const HostEntry &entry : entries) {
-    if (!ExactCp932Name(entry.Name, shown)) return Prepared();
-    if (entry.Name[0] == '.' || entry.Kind == EntryKind::Other) continue;
-    (entry.Kind == EntryKind::File ? files : subfolders).Add(shown);
+    bool listed = entry.Name[0] != '.' && entry.Kind != EntryKind::Other;
+    if (!show(entry, listed, shown)) return std::nullopt;
+    if (listed) (entry.Kind == EntryKind::File ? files : subfolders).Add(shown);
   }
-  return {true, files.Take(), subfolders.Take()};
+  return Listings{files.Take(), subfolders.Take()};
+}
+
+// The listings worked out from the reading alone, when every entry's name
+// is exact; none when some name needs the registry's forms. Touches
+// nothing shared, so it may run on any thread.
+std::optional<Listings> ExactListings(const std::vector<HostEntry> &entries) {
+  return ListingsOf(entries, [](const HostEntry &entry, bool, std::string &shown) {
+    return ExactCp932Name(entry.Name, shown);
+  });
 }
 
 // The registry's road: each entry shown by its form.
-Prepared PrepareByForms(const std::string &hostFolder, const std::vector<HostEntry> &entries) {
+Listings ListingsByForms(const std::string &hostFolder, const std::vector<HostEntry> &entries) {
   UpdateFolderNames(hostFolder, entries);
-  SortedNames files, subfolders;
-  for (const HostEntry &entry : entries) {
-    if (entry.Name[0] == '.' || entry.Kind == EntryKind::Other) continue;
-    (entry.Kind == EntryKind::File ? files : subfolders).Add(DisplayName(hostFolder, entry.Name));
-  }
-  return {false, files.Take(), subfolders.Take()};
+  return *ListingsOf(entries, [&hostFolder](const HostEntry &entry, bool listed, std::string &shown) {
+    if (listed) shown = DisplayName(hostFolder, entry.Name);
+    return true;
+  });
 }
 
 // A folder's reading and listings worked out on a thread of their own.
@@ -160,13 +169,13 @@ struct Ahead {
   std::thread worker;
   bool read = false;
   std::vector<HostEntry> entries;
-  Prepared prepared;
+  std::optional<Listings> exact;
 
   void Drop() {
     if (worker.joinable()) worker.join();
     hostFolder.clear();
     entries = std::vector<HostEntry>();
-    prepared = Prepared();
+    exact.reset();
   }
   ~Ahead() { Drop(); }
 };
@@ -181,7 +190,7 @@ Ahead &ListingAhead() {
 struct Listed {
   unsigned scope = 0;
   std::string hostFolder;
-  Prepared lists;
+  Listings lists;
   bool haveFiles = false, haveSubfolders = false;
 };
 
@@ -208,25 +217,29 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
 
   last = Listed();
   std::vector<HostEntry> entries;
-  Prepared prepared;
+  std::optional<Listings> exact;
   if (takeAhead) {
     ahead.worker.join();
-    if (!ahead.read) return ahead.Drop(), std::vector<std::string>();
+    bool read = ahead.read;
     entries = std::move(ahead.entries);
-    prepared = std::move(ahead.prepared);
+    exact = std::move(ahead.exact);
     ahead.Drop();
+    if (!read) return {};
   } else {
     if (!ReadHostFolder(hostFolder, entries)) return {};
-    prepared = Prepare(entries);
+    exact = ExactListings(entries);
   }
-  if (prepared.exact)
+  Listings lists;
+  if (exact) {
     UpdateFolderOfExactNames(hostFolder);
-  else
-    prepared = PrepareByForms(hostFolder, entries);
+    lists = std::move(*exact);
+  } else {
+    lists = ListingsByForms(hostFolder, entries);
+  }
 
-  std::vector<std::string> listed = std::move(files ? prepared.files : prepared.subfolders);
+  std::vector<std::string> listed = std::move(files ? lists.files : lists.subfolders);
   if (scope != 0) {
-    last.scope = scope, last.hostFolder = hostFolder, last.lists = std::move(prepared);
+    last.scope = scope, last.hostFolder = hostFolder, last.lists = std::move(lists);
     (files ? last.haveSubfolders : last.haveFiles) = true;
   }
   return listed;
@@ -249,11 +262,11 @@ void ListFolderAhead(const std::string &winFolder) {
   if (hostFolder.empty() || HostFolderSize(hostFolder) < kFolderSizeWorthAhead) return;
   ahead.hostFolder = hostFolder;
   ahead.worker = std::thread([&ahead, hostFolder] {
-    ahead.read = ReadHostFolderAlone(hostFolder, ahead.entries);
+    ahead.read = ReadHostFolder(hostFolder, ahead.entries);
     try {
-      if (ahead.read) ahead.prepared = Prepare(ahead.entries);
+      if (ahead.read) ahead.exact = ExactListings(ahead.entries);
     } catch (const std::exception &) {
-      ahead.prepared = Prepared();  // the listing takes the registry's road, and meets the fault there
+      ahead.exact.reset();  // the listing takes the registry's road, and meets the fault there
     }
   });
 }

@@ -51,13 +51,10 @@ bool ReadFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, 
   return true;
 }
 
-// The reading shared while a SharedFolderReading lives.
+// The outermost SharedFolderReading that lives now.
 struct Shared {
   int scopes = 0;
   unsigned scope = 0, lastScope = 0;
-  std::string folder;  // empty: none taken yet
-  std::vector<HostEntry> entries;
-  bool kinds = false;
 };
 
 Shared &Sharing() {
@@ -74,21 +71,11 @@ SharedFolderReading::SharedFolderReading() {
 
 SharedFolderReading::~SharedFolderReading() {
   Shared &shared = Sharing();
-  if (--shared.scopes > 0) return;
-  shared.scope = 0;
-  shared.folder.clear();
-  shared.entries = std::vector<HostEntry>();
+  if (--shared.scopes == 0) shared.scope = 0;
 }
 
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
-  Shared &shared = Sharing();
-  if (shared.scopes > 0 && shared.folder == hostFolder && (shared.kinds || !kinds)) {
-    entries = shared.entries;
-    return true;
-  }
-  if (!ReadFolder(hostFolder, entries, kinds)) return false;
-  if (shared.scopes > 0) shared.folder = hostFolder, shared.entries = entries, shared.kinds = kinds;
-  return true;
+  return ReadFolder(hostFolder, entries, kinds);
 }
 
 unsigned SharedReadingScope() { return Sharing().scope; }
@@ -96,10 +83,6 @@ unsigned SharedReadingScope() { return Sharing().scope; }
 size_t HostFolderSize(const std::string &hostFolder) {
   struct stat info;
   return stat(hostFolder.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-}
-
-bool ReadHostFolderAlone(const std::string &hostFolder, std::vector<HostEntry> &entries) {
-  return ReadFolder(hostFolder, entries, true);
 }
 
 std::string WhyNotAFolder(const std::string &hostPath) {

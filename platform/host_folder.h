@@ -17,12 +17,13 @@ struct HostEntry {
 // The entries of a host folder but "." and "..". Kinds come from the folder
 // itself; only a link or an entry of unknown type is looked up (a link
 // counts as what it leads to). With `kinds` false nothing is looked up and
-// every kind is Other. False when the folder cannot be read.
+// every kind is Other. False when the folder cannot be read. Touches nothing
+// shared, so it may run on any thread.
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds = true);
 
-// While one of these lives, a folder that is read again gives the reading
-// taken the first time: the folder tree and the file list that follows it
-// in the same move, or that start together, read a folder once.
+// One move of the window: the folder tree and the file list that follows
+// it in the same move (or that start together) take their listings of a
+// folder from one reading while one of these lives.
 class SharedFolderReading {
  public:
   SharedFolderReading();
@@ -32,16 +33,13 @@ class SharedFolderReading {
 };
 
 // The number of the outermost SharedFolderReading that lives now, new for
-// each; 0 when none does. What is worked out from a shared reading may be
-// kept for as long as the number stays the same.
+// each; 0 when none does. What is worked out from a reading may be kept for
+// as long as the number stays the same.
 unsigned SharedReadingScope();
 
 // The size the host gives a folder, which grows with its entries; 0 when
 // it cannot be told.
 size_t HostFolderSize(const std::string &hostFolder);
-
-// ReadHostFolder outside any shared reading, safe on any thread.
-bool ReadHostFolderAlone(const std::string &hostFolder, std::vector<HostEntry> &entries);
 
 // What keeps a host path from being listed as a folder: empty for a folder
 // (or a link to one), else a short reason in English.

@@ -65,14 +65,13 @@ bool IsRawCp932Name(std::string_view hostName) {
 // Each character code page 932 holds exactly as its bytes; "?" for every
 // other character, control character, "\" and byte that is not UTF-8.
 std::string QuestionForm(std::string_view hostName) {
-  std::string form, cp932, back;
+  std::string form, cp932;
   auto *start = reinterpret_cast<const unsigned char *>(hostName.data()), *end = start + hostName.size();
   for (auto *p = start; p < end;) {
     size_t length = Utf8SequenceLength(p, end);
     std::string_view character(reinterpret_cast<const char *>(p), length ? length : 1);
     p += character.size();
-    bool kept = length && !HasControlOrBackslash(character) && Utf8ToCp932Exact(character, cp932) &&
-                Cp932ToUtf8Exact(cp932, back) && back == character;
+    bool kept = length && !HasControlOrBackslash(character) && Utf8ToCp932RoundTrip(character, cp932);
     form += kept ? cp932 : "?";
   }
   return form;

@@ -128,8 +128,14 @@ class RowsModel : public QAbstractListModel {
     // character on the screen is that byte in the name, and no other
     // character of code page 932 folds to an ASCII one.
     std::string ascii;
-    for (QChar c : typed) ascii += c.unicode() < 0x80 ? static_cast<char>(cp932::AsciiLower(static_cast<char>(c.unicode()))) : '\0';
-    bool byBytes = !typed.isEmpty() && ascii.find('\0') == std::string::npos;
+    bool byBytes = !typed.isEmpty();
+    for (QChar c : typed) {
+      if (c.unicode() >= 0x80) {
+        byBytes = false;
+        break;
+      }
+      ascii += cp932::AsciiLower(static_cast<char>(c.unicode()));
+    }
     auto matches = [&](int row) {
       return byBytes ? BeginsWithAscii(name_(row), ascii) : Text(row).startsWith(typed, Qt::CaseInsensitive);
     };
