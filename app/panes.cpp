@@ -26,6 +26,6 @@ void PlaySoundFile(const std::string &path) { sndPlaySoundA(path.c_str(), 0); }
 
 int FileListCount() { return Form1->FileListBox1->Count(); }
 
-const std::string &FileListRow(int row) { return Form1->FileListBox1->Items[row]; }
+const std::string &FileListRow(int row) { return Form1->FileListBox1->Items()[row]; }
 
 bool FileListSelected(int row) { return Form1->FileListBox1->Selected(row); }

@@ -40,7 +40,7 @@ void SelectStartFile(const StartPlace &place) {
   TFileListBox *list = Form1->FileListBox1;
   std::string row = platform::DisplayName(place.HostFolder, place.HostName);
   for (int i = 0; i < list->Count(); i++) {
-    if (list->Items[i] == row) {
+    if (list->Items()[i] == row) {
       list->UserSelect(i);
       return;
     }

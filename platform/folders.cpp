@@ -38,12 +38,28 @@ class SortedNames {
     order_.push_back({0, start, static_cast<uint32_t>(name.size())});
   }
 
+  // A name of single-byte characters only: every byte is folded.
+  void AddSingleBytes(std::string_view name) {
+    uint32_t start = static_cast<uint32_t>(names_.size());
+    names_ += name;
+    keys_ += name;
+    char *key = keys_.data() + start;
+    for (size_t at = 0; at < name.size(); at++) key[at] = cp932::AsciiUpper(name[at]);
+    order_.push_back({0, start, static_cast<uint32_t>(name.size())});
+  }
+
   std::vector<std::string> Take() {
     moved_.resize(order_.size());
     SortRange(0, order_.size(), 0);
     std::vector<std::string> sorted;
     sorted.reserve(order_.size());
-    for (const Place &place : order_) sorted.emplace_back(Name(place));
+    // The names are read in sorted order, which is not the order they lie
+    // in: each is fetched some rows ahead.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < order_.size(); i++) {
+      if (i + kAhead < order_.size()) __builtin_prefetch(names_.data() + order_[i + kAhead].start);
+      sorted.emplace_back(Name(order_[i]));
+    }
     *this = SortedNames();
     return sorted;
   }
@@ -128,54 +144,67 @@ struct Listings {
   std::vector<std::string> files, subfolders;
 };
 
-// The listings of a reading, each listed entry shown as `show` gives it;
-// none when `show` says false for any entry, listed or not.
-template <class Show>
-std::optional<Listings> ListingsOf(const std::vector<HostEntry> &entries, Show show) {
-  SortedNames files, subfolders;
-  size_t bytes = 0;
-  for (const HostEntry &entry : entries) bytes += entry.Name.size();
-  files.Reserve(entries.size(), bytes);
-  std::string shown;
-  for (const HostEntry &entry : entries) {
-    bool listed = entry.Name[0] != '.' && entry.Kind != EntryKind::Other;
-    if (!show(entry, listed, shown)) return std::nullopt;
-    if (listed) (entry.Kind == EntryKind::File ? files : subfolders).Add(shown);
-  }
-  return Listings{files.Take(), subfolders.Take()};
-}
+// Whether an entry is listed at all: dot-entries and entries that are
+// neither files nor folders are not.
+bool IsListed(std::string_view name, EntryKind kind) { return name[0] != '.' && kind != EntryKind::Other; }
 
-// The listings worked out from the reading alone, when every entry's name
-// is exact; none when some name needs the registry's forms. Touches
+// The listings read straight from the folder, when every entry's name is
+// exact (listed or not); none when some name needs the registry's forms,
+// or when the folder cannot be read (`read` then says false). Touches
 // nothing shared, so it may run on any thread.
-std::optional<Listings> ExactListings(const std::vector<HostEntry> &entries) {
-  return ListingsOf(entries, [](const HostEntry &entry, bool, std::string &shown) {
-    return ExactCp932Name(entry.Name, shown);
+std::optional<Listings> ExactListings(const std::string &hostFolder, bool &read) {
+  SortedNames files, subfolders;
+  // The folder's size is about the bytes of its entries; room reserved
+  // and not filled costs nothing.
+  size_t size = std::min<size_t>(HostFolderSize(hostFolder), size_t{64} << 20);
+  files.Reserve(size / 16, size);
+  std::string shown;
+  bool exact = true;
+  read = VisitHostFolder(hostFolder, [&](std::string_view name, EntryKind kind) {
+    SortedNames &names = kind == EntryKind::File ? files : subfolders;
+    if (IsPlainAsciiName(name)) {
+      if (IsListed(name, kind)) names.AddSingleBytes(name);
+    } else if (ExactCp932Name(name, shown)) {
+      if (IsListed(name, kind)) names.Add(shown);
+    } else {
+      exact = false;
+    }
+    return exact;
   });
+  if (!read || !exact) return std::nullopt;
+  return Listings{files.Take(), subfolders.Take()};
 }
 
 // The registry's road: each entry shown by its form.
 Listings ListingsByForms(const std::string &hostFolder, const std::vector<HostEntry> &entries) {
   UpdateFolderNames(hostFolder, entries);
-  return *ListingsOf(entries, [&hostFolder](const HostEntry &entry, bool listed, std::string &shown) {
-    if (listed) shown = DisplayName(hostFolder, entry.Name);
-    return true;
-  });
+  SortedNames files, subfolders;
+  for (const HostEntry &entry : entries)
+    if (IsListed(entry.Name, entry.Kind))
+      (entry.Kind == EntryKind::File ? files : subfolders).Add(DisplayName(hostFolder, entry.Name));
+  return Listings{files.Take(), subfolders.Take()};
 }
 
 // A folder's reading and listings worked out on a thread of their own.
+// The first listing of each kind of that folder takes its own from here.
 struct Ahead {
   std::string hostFolder;  // empty: none
   std::thread worker;
   bool read = false;
   std::vector<HostEntry> entries;
   std::optional<Listings> exact;
+  // Once the first of the two has been taken: the other's listing.
+  bool taken = false;
+  std::optional<std::vector<std::string>> other;
+  EntryKind otherKind = EntryKind::Other;
 
   void Drop() {
     if (worker.joinable()) worker.join();
     hostFolder.clear();
     entries = std::vector<HostEntry>();
     exact.reset();
+    taken = false;
+    other.reset();
   }
   ~Ahead() { Drop(); }
 };
@@ -202,9 +231,15 @@ Listed &LastListed() {
 std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) {
   std::string hostFolder = WinToHostPath(winFolder);
   Ahead &ahead = ListingAhead();
-  bool takeAhead = !ahead.hostFolder.empty() && ahead.hostFolder == hostFolder;
-  if (!ahead.hostFolder.empty() && !takeAhead) ahead.Drop();  // only the first listing may take it
+  bool takeAhead = !ahead.hostFolder.empty() && ahead.hostFolder == hostFolder &&
+                   (!ahead.taken || (ahead.other && ahead.otherKind == kind));
+  if (!ahead.hostFolder.empty() && !takeAhead) ahead.Drop();  // only the first listings may take it
   if (hostFolder.empty()) return {};
+  if (takeAhead && ahead.taken) {  // the second of the two
+    std::vector<std::string> listed = std::move(*ahead.other);
+    ahead.Drop();
+    return listed;
+  }
 
   Listed &last = LastListed();
   unsigned scope = SharedReadingScope();
@@ -220,14 +255,18 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
   std::optional<Listings> exact;
   if (takeAhead) {
     ahead.worker.join();
-    bool read = ahead.read;
+    if (!ahead.read) {
+      ahead.Drop();
+      return {};
+    }
     entries = std::move(ahead.entries);
     exact = std::move(ahead.exact);
-    ahead.Drop();
-    if (!read) return {};
   } else {
-    if (!ReadHostFolder(hostFolder, entries)) return {};
-    exact = ExactListings(entries);
+    bool read = false;
+    exact = ExactListings(hostFolder, read);
+    // A folder with a name that needs a form is read again for the
+    // registry's road, which starts from its entries.
+    if (!read || (!exact && !ReadHostFolder(hostFolder, entries))) return {};
   }
   Listings lists;
   if (exact) {
@@ -238,7 +277,11 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
   }
 
   std::vector<std::string> listed = std::move(files ? lists.files : lists.subfolders);
-  if (scope != 0) {
+  if (takeAhead) {
+    ahead.taken = true;
+    ahead.other = std::move(files ? lists.subfolders : lists.files);
+    ahead.otherKind = files ? EntryKind::Folder : EntryKind::File;
+  } else if (scope != 0) {
     last.scope = scope, last.hostFolder = hostFolder, last.lists = std::move(lists);
     (files ? last.haveSubfolders : last.haveFiles) = true;
   }
@@ -253,6 +296,11 @@ std::vector<std::string> ListSubfolders(const std::string &winFolder) {
   return ListKind(winFolder, EntryKind::Folder);
 }
 
+bool IsListedAhead(const std::string &winFolder) {
+  const Ahead &ahead = ListingAhead();
+  return !ahead.hostFolder.empty() && !ahead.taken && ahead.hostFolder == WinToHostPath(winFolder);
+}
+
 void ListFolderAhead(const std::string &winFolder) {
   Ahead &ahead = ListingAhead();
   ahead.Drop();
@@ -262,12 +310,14 @@ void ListFolderAhead(const std::string &winFolder) {
   if (hostFolder.empty() || HostFolderSize(hostFolder) < kFolderSizeWorthAhead) return;
   ahead.hostFolder = hostFolder;
   ahead.worker = std::thread([&ahead, hostFolder] {
-    ahead.read = ReadHostFolder(hostFolder, ahead.entries);
     try {
-      if (ahead.read) ahead.exact = ExactListings(ahead.entries);
+      ahead.exact = ExactListings(hostFolder, ahead.read);
     } catch (const std::exception &) {
       ahead.exact.reset();  // the listing takes the registry's road, and meets the fault there
+      ahead.read = true;
     }
+    // The registry's road starts from the folder's entries.
+    if (ahead.read && !ahead.exact) ahead.read = ReadHostFolder(hostFolder, ahead.entries);
   });
 }
 

@@ -20,10 +20,14 @@ std::vector<std::string> ListSubfolders(const std::string &winFolder);
 
 // Starts reading and listing a large folder on a thread of its own while
 // the caller goes on (the window starts up meanwhile); a small one is left
-// to the listing itself. The next listing takes
-// this one when it is of the same folder, waiting for it as need be; a
-// listing of another folder drops it.
+// to the listing itself. The next listing of each kind, files and
+// subfolders, takes its own from this one when it is of the same folder,
+// waiting for it as need be; any other listing drops it.
 void ListFolderAhead(const std::string &winFolder);
+
+// Whether a folder is being read ahead and neither of its listings has
+// been taken yet.
+bool IsListedAhead(const std::string &winFolder);
 
 // The HostFolderSize from which ListFolderAhead takes a folder: some
 // thousand entries on the usual file systems.

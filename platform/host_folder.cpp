@@ -34,18 +34,17 @@ EntryKind KindOf(int folderFd, const dirent *entry) {
   }
 }
 
-bool ReadFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
-  entries.clear();
+// Reads a folder's entries but "." and ".." into `visit`, until it says
+// false; `reserve` is first told the folder's size.
+template <class Reserve, class Visit>
+bool ReadFolder(const std::string &hostFolder, bool kinds, Reserve reserve, Visit visit) {
   DIR *dir = opendir(hostFolder.c_str());
   if (!dir) return false;
-  // A folder's size says roughly how many entries it holds: room for them
-  // saves copying a large listing as it grows.
-  if (struct stat info; fstat(dirfd(dir), &info) == 0 && info.st_size > 0)
-    entries.reserve(std::min<size_t>(static_cast<size_t>(info.st_size) / 24, size_t{1} << 20));
+  if (struct stat info; fstat(dirfd(dir), &info) == 0 && info.st_size > 0) reserve(static_cast<size_t>(info.st_size));
   while (const dirent *entry = readdir(dir)) {
     const char *name = entry->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    entries.push_back({name, kinds ? KindOf(dirfd(dir), entry) : EntryKind::Other});
+    if (!visit(std::string_view(name), kinds ? KindOf(dirfd(dir), entry) : EntryKind::Other)) break;
   }
   closedir(dir);
   return true;
@@ -75,7 +74,21 @@ SharedFolderReading::~SharedFolderReading() {
 }
 
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
-  return ReadFolder(hostFolder, entries, kinds);
+  entries.clear();
+  return ReadFolder(
+      hostFolder, kinds,
+      // A folder's size says roughly how many entries it holds: room for
+      // them saves copying a large listing as it grows.
+      [&entries](size_t size) { entries.reserve(std::min<size_t>(size / 24, size_t{1} << 20)); },
+      [&entries](std::string_view name, EntryKind kind) {
+        entries.push_back({std::string(name), kind});
+        return true;
+      });
+}
+
+bool VisitHostFolder(const std::string &hostFolder,
+                     const std::function<bool(std::string_view name, EntryKind kind)> &visit) {
+  return ReadFolder(hostFolder, true, [](size_t) {}, visit);
 }
 
 unsigned SharedReadingScope() { return Sharing().scope; }

@@ -2,7 +2,9 @@
 // order. The layer's listings, searches and name forms all start here.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -20,6 +22,11 @@ struct HostEntry {
 // every kind is Other. False when the folder cannot be read. Touches nothing
 // shared, so it may run on any thread.
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds = true);
+
+// The same entries, with kinds, handed one at a time to `visit` as they are
+// read, until it says false. False when the folder cannot be read.
+bool VisitHostFolder(const std::string &hostFolder,
+                     const std::function<bool(std::string_view name, EntryKind kind)> &visit);
 
 // One move of the window: the folder tree and the file list that follows
 // it in the same move (or that start together) take their listings of a

@@ -32,13 +32,6 @@ std::unordered_map<std::string, FolderForms, TextHash, std::equal_to<>> &Folders
 
 unsigned version = 0;
 
-// Printable ASCII but "\": its own text in both encodings.
-bool IsPlainAscii(std::string_view name) {
-  for (char c : name)
-    if (c < 0x20 || c > 0x7E || c == '\\') return false;
-  return true;
-}
-
 bool HasControlOrBackslash(std::string_view utf8) {
   for (char c : utf8)
     if ((c >= 0 && c < 0x20) || c == 0x7F || c == '\\') return true;
@@ -102,7 +95,7 @@ std::string Suffixed(const std::string &form, int number) {
 
 // The host name whose exact form is `shown`.
 bool ExactHostName(std::string_view shown, std::string &hostName) {
-  if (IsPlainAscii(shown)) {
+  if (IsPlainAsciiName(shown)) {
     hostName.assign(shown);
     return true;
   }
@@ -137,7 +130,7 @@ FolderForms &Built(const std::string &hostFolder) {
 }  // namespace
 
 bool ExactCp932Name(std::string_view hostName, std::string &cp932) {
-  if (IsPlainAscii(hostName)) {
+  if (IsPlainAsciiName(hostName)) {
     cp932.assign(hostName);
     return true;
   }
@@ -171,7 +164,7 @@ void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntr
   std::string form;
   std::vector<std::string> inexact;
   for (const HostEntry &entry : entries)
-    if (!IsPlainAscii(entry.Name) && !ExactCp932Name(entry.Name, form)) inexact.push_back(entry.Name);
+    if (!IsPlainAsciiName(entry.Name) && !ExactCp932Name(entry.Name, form)) inexact.push_back(entry.Name);
   if (inexact.empty() && forms.formOfHost.empty()) return;  // every name is its own form
 
   // Forms of entries that have gone, and forms an exact name now claims,

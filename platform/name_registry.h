@@ -26,6 +26,14 @@ namespace platform {
 // The exact code page 932 text of a host name, when it has one.
 bool ExactCp932Name(std::string_view hostName, std::string &cp932);
 
+// Whether a host name is printable ASCII but "\": then it is its own
+// exact code page 932 text.
+constexpr bool IsPlainAsciiName(std::string_view hostName) {
+  for (char c : hostName)
+    if (c < 0x20 || c > 0x7E || c == '\\') return false;
+  return true;
+}
+
 // The name an entry of a host folder is shown by.
 std::string DisplayName(const std::string &hostFolder, const std::string &hostName);
 

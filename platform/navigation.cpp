@@ -51,24 +51,37 @@ TDirectoryListBox::TDirectoryListBox(TComponent *AOwner) : TControl(AOwner) {
 }
 
 void TDirectoryListBox::Rebuild() {
-  Rows.clear();
+  rows_.clear();
   RowsRevision++;
   // The root, then each folder from it down to the current one.
   platform::WinPath path;
   platform::SplitAbsoluteWinPath(directory_, path);
   platform::WinPath walked{path.Drive, {}};
   std::string root = platform::FormatWinPath(walked);
-  Rows.push_back({root, root, 0, true});
+  rows_.push_back({root, root, 0, true});
   for (const std::string &component : path.Components) {
     walked.Components.push_back(component);
-    Rows.push_back({component, platform::FormatWinPath(walked), static_cast<int>(walked.Components.size()), true});
+    rows_.push_back({component, platform::FormatWinPath(walked), static_cast<int>(walked.Components.size()), true});
   }
-  ItemIndex = static_cast<int>(Rows.size()) - 1;
+  ItemIndex = static_cast<int>(rows_.size()) - 1;
 
   // The current folder's subfolders, one level below it.
-  int level = static_cast<int>(path.Components.size()) + 1;
+  pending_ = platform::IsListedAhead(directory_);
+  if (!pending_) TakeSubfolders();
+}
+
+void TDirectoryListBox::TakeSubfolders() const {
+  int level = rows_.back().Level + 1;
   for (const std::string &name : platform::ListSubfolders(directory_))
-    Rows.push_back({name, platform::JoinWinPath(directory_, name), level, false});
+    rows_.push_back({name, platform::JoinWinPath(directory_, name), level, false});
+}
+
+const std::vector<TDirectoryListBox::Row> &TDirectoryListBox::Rows() const {
+  if (pending_) {
+    pending_ = false;
+    TakeSubfolders();
+  }
+  return rows_;
 }
 
 void TDirectoryListBox::SetDirectory(const std::string &winPath) {
@@ -108,8 +121,8 @@ void TDirectoryListBox::UserClick(int row) {
 }
 
 void TDirectoryListBox::UserOpen(int row, bool doubleClick) {
-  if (row < 0 || row >= static_cast<int>(Rows.size())) return;
-  std::string path = Rows[row].Path;  // Rows change as the tree moves
+  if (row < 0 || row >= static_cast<int>(Rows().size())) return;
+  std::string path = rows_[row].Path;  // the rows change as the tree moves
   SetDirectory(path);
   if (doubleClick && OnDblClick) OnDblClick(this);
 }
@@ -118,14 +131,24 @@ void TDirectoryListBox::UserOpen(int row, bool doubleClick) {
 
 TFileListBox::TFileListBox(TComponent *AOwner) : TControl(AOwner) {
   directory_ = GetCurrentDir();
-  Items = platform::ListFiles(directory_);
+  pending_ = platform::IsListedAhead(directory_);
+  if (!pending_) items_ = platform::ListFiles(directory_);
+}
+
+const std::vector<std::string> &TFileListBox::Items() const {
+  if (pending_) {
+    pending_ = false;
+    items_ = platform::ListFiles(directory_);
+  }
+  return items_;
 }
 
 void TFileListBox::SetDirectory(const std::string &winPath) {
   if (winPath == directory_) return;
   SetCurrentDir(winPath);
   directory_ = GetCurrentDir();
-  Items = platform::ListFiles(directory_);
+  pending_ = false;
+  items_ = platform::ListFiles(directory_);
   ItemsRevision++;
   ItemIndex = -1;
   Revision++;
@@ -138,8 +161,9 @@ void TFileListBox::UserSelect(int row) {
 }
 
 int TFileListBox::AddHostFile(const std::string &hostName) {
-  Items.push_back(platform::DisplayName(platform::WinToHostPath(directory_), hostName));
+  Items();
+  items_.push_back(platform::DisplayName(platform::WinToHostPath(directory_), hostName));
   ItemsRevision++;
   Revision++;
-  return static_cast<int>(Items.size()) - 1;
+  return static_cast<int>(items_.size()) - 1;
 }

@@ -56,15 +56,22 @@ class TDirectoryListBox : public TControl {
   void UserClick(int row);
   void UserOpen(int row, bool doubleClick);
 
-  std::vector<Row> Rows;
-  unsigned RowsRevision = 0;  // bumped whenever Rows are rebuilt
+  // The rows. A tree made in the folder being read ahead at the start takes
+  // its subfolders here, when its rows are first asked for.
+  const std::vector<Row> &Rows() const;
+  // Whether the rows wait for the folder read ahead (Rows() takes them).
+  bool RowsPending() const { return pending_; }
+  unsigned RowsRevision = 0;  // bumped whenever the rows are rebuilt
   int ItemIndex = -1;
   int ItemHeight = 16;
   TNotifyEvent OnChange, OnClick, OnDblClick;
 
  private:
   void Rebuild();
+  void TakeSubfolders() const;
   std::string directory_;
+  mutable std::vector<Row> rows_;
+  mutable bool pending_ = false;
 };
 
 // The file list: the regular files of one folder, one selected row at most.
@@ -77,7 +84,12 @@ class TFileListBox : public TControl {
   // nothing happens when it already shows that folder.
   void SetDirectory(const std::string &winPath);
 
-  int Count() const { return static_cast<int>(Items.size()); }
+  // The rows, code page 932 names. A list made in the folder being read
+  // ahead at the start takes them here, when they are first asked for.
+  const std::vector<std::string> &Items() const;
+  // Whether the rows wait for the folder read ahead (Items() takes them).
+  bool RowsPending() const { return pending_; }
+  int Count() const { return static_cast<int>(Items().size()); }
   bool Selected(int row) const { return row == ItemIndex; }
 
   // The user moves the selection (mouse or keys): raises OnClick.
@@ -86,8 +98,7 @@ class TFileListBox : public TControl {
   // (a dot-file), by its host name; returns its index.
   int AddHostFile(const std::string &hostName);
 
-  std::vector<std::string> Items;  // code page 932 names
-  unsigned ItemsRevision = 0;      // bumped whenever Items change
+  unsigned ItemsRevision = 0;  // bumped whenever the rows change
   int ItemIndex = -1;
   int ItemHeight = 12;
   std::string Mask = "*.*";
@@ -95,4 +106,6 @@ class TFileListBox : public TControl {
 
  private:
   std::string directory_;
+  mutable std::vector<std::string> items_;
+  mutable bool pending_ = false;
 };

@@ -146,6 +146,7 @@ void FormWindow::ShowAtFormPlace() {
   move(form_->Left, form_->Top);
   resize(form_->Width, form_->Height);
   show();
+  Sync();  // the lists take the rows still being read as it showed
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FitOuterSize();
   // A window manager may put its frame round the window only later.

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <memory>
 
 #include "platform/cp932.h"
 
@@ -96,11 +97,17 @@ class RowsModel : public QAbstractListModel {
     beginResetModel();
     rows_ = count_();
     decoded_.clear();
-    decoded_.resize(static_cast<size_t>(rows_));
+    decoded_.resize((static_cast<size_t>(rows_) + kDecodedRun - 1) / kDecodedRun);
     endResetModel();
   }
 
   int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : rows_; }
+
+  // The list view asks for the index of every row as it lays them out:
+  // made here without asking back for the row and column counts.
+  QModelIndex index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override {
+    return row >= 0 && row < rows_ && column == 0 && !parent.isValid() ? createIndex(row, 0) : QModelIndex();
+  }
 
   QVariant data(const QModelIndex &index, int role) const override {
     int row = index.row();
@@ -159,7 +166,9 @@ class RowsModel : public QAbstractListModel {
   }
 
   const QString &Text(int row) const {
-    QString &text = decoded_[static_cast<size_t>(row)];
+    auto &run = decoded_[static_cast<size_t>(row) / kDecodedRun];
+    if (!run) run = std::make_unique<QString[]>(kDecodedRun);
+    QString &text = run[static_cast<size_t>(row) % kDecodedRun];
     if (text.isNull()) text = Decode(name_(row));
     return text;
   }
@@ -167,7 +176,10 @@ class RowsModel : public QAbstractListModel {
   std::function<int()> count_;
   std::function<const std::string &(int row)> name_;
   int rows_ = 0;
-  mutable std::vector<QString> decoded_;  // null: not decoded yet
+  // The names decoded so far, in runs of rows made as a row of theirs is
+  // first decoded; a null text is one not decoded yet.
+  static constexpr size_t kDecodedRun = 256;
+  mutable std::vector<std::unique_ptr<QString[]>> decoded_;
 };
 
 }  // namespace
@@ -243,7 +255,7 @@ class ListBox : public QListView {
 FileListView::FileListView(TFileListBox *list, QWidget *parent)
     : list_(list),
       widget_(new ListBox(new RowsModel([list] { return list->Count(); },
-                                        [list](int row) -> const std::string & { return list->Items[row]; }, nullptr),
+                                        [list](int row) -> const std::string & { return list->Items()[row]; }, nullptr),
                           parent)) {
   PlaceWidget(widget_, list);
   widget_->setItemDelegate(new RowDelegate(list->ItemHeight, 0, widget_));
@@ -252,7 +264,10 @@ FileListView::FileListView(TFileListBox *list, QWidget *parent)
 
 QWidget *FileListView::Widget() const { return widget_; }
 
+// Rows still being read at the start are taken once the window is shown:
+// it is built and shown meanwhile.
 void FileListView::Sync() {
+  if (list_->RowsPending() && !widget_->window()->isVisible()) return SyncVisible(widget_, list_);
   if (!filled_ || list_->ItemsRevision != itemsRevision_) {
     filled_ = true;
     itemsRevision_ = list_->ItemsRevision;
@@ -264,16 +279,16 @@ void FileListView::Sync() {
 
 DirectoryListView::DirectoryListView(TDirectoryListBox *tree, QWidget *parent)
     : tree_(tree),
-      widget_(new ListBox(new RowsModel([tree] { return static_cast<int>(tree->Rows.size()); },
-                                        [tree](int row) -> const std::string & { return tree->Rows[row].Name; },
+      widget_(new ListBox(new RowsModel([tree] { return static_cast<int>(tree->Rows().size()); },
+                                        [tree](int row) -> const std::string & { return tree->Rows()[row].Name; },
                                         nullptr),
                           parent)),
       openIcon_(FolderIcon(true)),
       closedIcon_(FolderIcon(false)) {
   PlaceWidget(widget_, tree);
   auto *rows = static_cast<RowsModel *>(widget_->model());
-  rows->Level = [tree](int row) { return tree->Rows[row].Level; };
-  rows->Icon = [this](int row) -> const QIcon & { return tree_->Rows[row].Open ? openIcon_ : closedIcon_; };
+  rows->Level = [tree](int row) { return tree->Rows()[row].Level; };
+  rows->Icon = [this](int row) -> const QIcon & { return tree_->Rows()[row].Open ? openIcon_ : closedIcon_; };
   widget_->setItemDelegate(new RowDelegate(tree->ItemHeight, 8, widget_));
   widget_->setIconSize(QSize(16, std::min(16, tree->ItemHeight)));
   widget_->OnSelect = [this](int row) { Guard([this, row] { tree_->UserClick(row); }); };
@@ -287,6 +302,7 @@ DirectoryListView::DirectoryListView(TDirectoryListBox *tree, QWidget *parent)
 QWidget *DirectoryListView::Widget() const { return widget_; }
 
 void DirectoryListView::Sync() {
+  if (tree_->RowsPending() && !widget_->window()->isVisible()) return SyncVisible(widget_, tree_);
   if (!filled_ || tree_->RowsRevision != rowsRevision_) {
     filled_ = true;
     rowsRevision_ = tree_->RowsRevision;

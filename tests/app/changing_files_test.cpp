@@ -142,7 +142,7 @@ TEST_F(HostileTest, FileThatGrowsOrShrinksBetweenListingAndViewing) {
   }
   EXPECT_EQ(List(), "");
   for (int row = 0; row < form()->FileListBox1->Count(); row++) {
-    const std::string &name = form()->FileListBox1->Items[row];
+    const std::string &name = form()->FileListBox1->Items()[row];
     for (const Case &c : cases)
       if (name == c.name && !c.listed.empty()) {
         EXPECT_EQ(Lines()[row + 1], c.listed);

@@ -25,14 +25,14 @@ TEST_F(HostileDeepTree, TreeWalksDownEveryLevel) {
   for (int level = 1; level <= kLevels; level++) {
     SCOPED_TRACE(level);
     int row = -1;
-    for (int i = 0; i < static_cast<int>(tree->Rows.size()); i++)
-      if (!tree->Rows[i].Open && tree->Rows[i].Name == LevelName(level)) row = i;
+    for (int i = 0; i < static_cast<int>(tree->Rows().size()); i++)
+      if (!tree->Rows()[i].Open && tree->Rows()[i].Name == LevelName(level)) row = i;
     ASSERT_GE(row, 0);
     EXPECT_EQ(Dispatch([&] { tree->UserOpen(row, true); }), "");
     expected += "\\" + LevelName(level);
     ASSERT_EQ(tree->Directory(), expected);
     // The root, each level down to this one, and the next level's folder.
-    EXPECT_EQ(tree->Rows.size(), static_cast<size_t>(level + 1 + (level < kLevels ? 1 : 0)));
+    EXPECT_EQ(tree->Rows().size(), static_cast<size_t>(level + 1 + (level < kLevels ? 1 : 0)));
     EXPECT_EQ(GetCurrentDir(), expected);
   }
   EXPECT_EQ(ClickRow("here.txt"), "");

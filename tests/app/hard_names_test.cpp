@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 TEST_F(HardNameFiles, EachRowIsViewedAndListedAsItsOwnFile) {
   HeadlessWindow window(dir.path());
-  const std::vector<std::string> &rows = window.form()->FileListBox1->Items;
+  const std::vector<std::string> &rows = window.form()->FileListBox1->Items();
   ASSERT_EQ(rows.size(), HardNames().size());
   for (size_t i = 0; i < HardNames().size(); i++) {
     const HardName &c = HardNames()[i];
@@ -56,15 +56,15 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
   // Opens the tree's row of that name: a subfolder, or with `up` a folder
   // on the way from the root.
   auto openRow = [&](const std::string &name, bool up = false) {
-    auto row = std::find_if(tree->Rows.begin(), tree->Rows.end(),
+    auto row = std::find_if(tree->Rows().begin(), tree->Rows().end(),
                             [&](const auto &r) { return r.Name == name && r.Open == up; });
-    ASSERT_NE(row, tree->Rows.end()) << "no folder " << name;
-    int index = static_cast<int>(row - tree->Rows.begin());
+    ASSERT_NE(row, tree->Rows().end()) << "no folder " << name;
+    int index = static_cast<int>(row - tree->Rows().begin());
     EXPECT_EQ(Dispatch([&] { tree->UserOpen(index, true); }), "");
   };
   // What each view shows of C:\X\X and its one file.
   auto expectViews = [&](size_t i, const std::string &folder) {
-    ASSERT_EQ(form->FileListBox1->Items, std::vector<std::string>{"inside.txt"});
+    ASSERT_EQ(form->FileListBox1->Items(), std::vector<std::string>{"inside.txt"});
     EXPECT_EQ(Dispatch([&] { window.Click("inside.txt"); }), "");
     EXPECT_EQ(window.Lines(), (std::vector<std::string>{folder + "\\inside.txt", " ", HardNamePreview(i)}));
     EXPECT_EQ(Dispatch([&] { form->KL1->Click(); }), "");
@@ -73,7 +73,7 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
     EXPECT_EQ(window.Lines()[1], "0 inside.txt" + std::string(13, ' ') + HardNameHeadLine(i));
   };
 
-  ASSERT_EQ(tree->Rows.size(), HardNames().size() + 1);
+  ASSERT_EQ(tree->Rows().size(), HardNames().size() + 1);
   for (size_t i = 0; i < HardNames().size(); i++) {
     const HardName &name = HardNames()[i];
     SCOPED_TRACE(name.name);
@@ -86,7 +86,7 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
 
     // Away to drive D and back: C's folder is where it was.
     form->DriveComboBox1->SetDrive('d');
-    EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{"on-d.txt"});
+    EXPECT_EQ(form->FileListBox1->Items(), std::vector<std::string>{"on-d.txt"});
     form->DriveComboBox1->SetDrive('c');
     EXPECT_EQ(tree->Directory(), folder);
     expectViews(i, folder);
@@ -94,7 +94,7 @@ TEST_F(HardNameFolders, TheTreeEntersLeavesAndComesBackToEachFolder) {
     // Up one, then back to the root.
     openRow(name.shown, true);
     EXPECT_EQ(tree->Directory(), "C:\\" + name.shown);
-    EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{});
+    EXPECT_EQ(form->FileListBox1->Items(), std::vector<std::string>{});
     openRow("C:\\", true);
     EXPECT_EQ(tree->Directory(), "C:\\");
   }

@@ -51,7 +51,7 @@ TEST_F(NavigationTest, StartsOnTheCurrentFolderWithTheHelpText) {
   EXPECT_EQ(form()->DriveComboBox1->Drive(), 'c');
   EXPECT_EQ(LastDrive, "c");
   EXPECT_EQ(form()->DirectoryListBox1->Directory(), "C:\\");
-  EXPECT_EQ(form()->FileListBox1->Items, std::vector<std::string>{"readme.txt"});
+  EXPECT_EQ(form()->FileListBox1->Items(), std::vector<std::string>{"readme.txt"});
   EXPECT_EQ(Lines(), HelpText());
   EXPECT_EQ(ViewShown, 0);
 }
@@ -60,7 +60,7 @@ TEST_F(NavigationTest, ReadyDriveMovesTreeAndListButKeepsHelpUntilSomethingWasSh
   form()->DriveComboBox1->SetDrive('d');
   EXPECT_EQ(chooserRuns, 1);
   EXPECT_EQ(form()->DirectoryListBox1->Directory(), "D:\\");
-  EXPECT_EQ(form()->FileListBox1->Items, std::vector<std::string>{"disk.txt"});
+  EXPECT_EQ(form()->FileListBox1->Items(), std::vector<std::string>{"disk.txt"});
   EXPECT_EQ(GetCurrentDir(), "D:\\");
   EXPECT_EQ(LastDrive, "d");
   EXPECT_EQ(Lines(), HelpText());
@@ -105,7 +105,7 @@ TEST_F(NavigationTest, FolderChangeLineEndsInABackslashOnlyAtTheRoot) {
   ViewSomething();
   form()->DirectoryListBox1->SetDirectory("C:\\sub");
   EXPECT_EQ(Lines(), std::vector<std::string>{kCurrentFolderLabel + std::string("C:\\sub")});
-  EXPECT_EQ(form()->FileListBox1->Items, std::vector<std::string>{"inner.txt"});
+  EXPECT_EQ(form()->FileListBox1->Items(), std::vector<std::string>{"inner.txt"});
   form()->DirectoryListBox1->SetDirectory("C:\\");
   EXPECT_EQ(Lines(), std::vector<std::string>{kCurrentFolderLabel + std::string("C:\\")});
 }
@@ -152,10 +152,10 @@ TEST(NavigationWithoutDrive, StartsInTheFirstDrivesRoot) {
   TForm1 *form = window.form();
   EXPECT_EQ(form->DriveComboBox1->Drive(), 'd');
   EXPECT_EQ(LastDrive, "d");
-  EXPECT_EQ(form->DirectoryListBox1->Rows[0].Name, "D:\\");
-  EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{"on-d.txt"});
+  EXPECT_EQ(form->DirectoryListBox1->Rows()[0].Name, "D:\\");
+  EXPECT_EQ(form->FileListBox1->Items(), std::vector<std::string>{"on-d.txt"});
   form->DriveComboBox1->SetDrive('e');
-  EXPECT_EQ(form->FileListBox1->Items, std::vector<std::string>{"on-e.txt"});
+  EXPECT_EQ(form->FileListBox1->Items(), std::vector<std::string>{"on-e.txt"});
   EXPECT_EQ(LastDrive, "e");
 }
 

@@ -16,7 +16,7 @@ TEST_F(HostileTest, SpecialFilesAreLeftOutOfTheFileList) {
   SpecialFiles special;
   ASSERT_NO_FATAL_FAILURE(special.Make(dir));
   Open();
-  EXPECT_EQ(form()->FileListBox1->Items, std::vector<std::string>{"regular.txt"});
+  EXPECT_EQ(form()->FileListBox1->Items(), std::vector<std::string>{"regular.txt"});
   EXPECT_EQ(List(), "");
   EXPECT_EQ(Lines().size(), 2u);
 }

@@ -50,9 +50,9 @@ TEST_F(ReadOnlyAudit, HeadlessSessionWalkingTheWholeTreeChangesNothing) {
                                              (folder == "C:\\WINDOWS" ? 1 : 0))
         << folder;
     int level = 0;
-    for (const auto &row : form->DirectoryListBox1->Rows)
+    for (const auto &row : form->DirectoryListBox1->Rows())
       if (row.Open) level = row.Level;
-    for (const auto &row : form->DirectoryListBox1->Rows)
+    for (const auto &row : form->DirectoryListBox1->Rows())
       if (!row.Open && row.Level == level + 1) pending.push_back(row.Path);
   }
   std::string messages = testing::internal::GetCapturedStderr();

@@ -30,8 +30,8 @@ TEST_F(HostileTest, FolderThatCannotBeEnteredIsShownAndTheProgramGoesOn) {
     Open();
     TDirectoryListBox *tree = form()->DirectoryListBox1;
     int row = -1;
-    for (int i = 0; i < static_cast<int>(tree->Rows.size()); i++)
-      if (tree->Rows[i].Name == "target") row = i;
+    for (int i = 0; i < static_cast<int>(tree->Rows().size()); i++)
+      if (tree->Rows()[i].Name == "target") row = i;
     ASSERT_GE(row, 0);
     c.spoil(dir / "target");
     EXPECT_THROW(tree->SetDirectory("C:\\target"), EPlatformError);

@@ -78,7 +78,7 @@ TForm1 *Window() {
 bool ViewFile(const std::string &name) {
   auto &list = *Window()->FileListBox1;
   for (int row = 0; row < list.Count(); row++) {
-    if (list.Items[row] != name) continue;
+    if (list.Items()[row] != name) continue;
     list.UserSelect(row);
     return true;
   }

@@ -16,6 +16,8 @@
 #include "platform/drive_map.h"
 #include "platform/error.h"
 #include "platform/file_streams.h"
+#include "platform/folders.h"
+#include "platform/host_folder.h"
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/memo.h"
@@ -170,7 +172,7 @@ TEST_F(DriveChooserTest, StartedOutsideEveryDriveStartsInTheFirstDrivesRoot) {
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(chooser.Drive(), 'c');
   EXPECT_EQ(tree.Directory(), "C:\\");
-  EXPECT_EQ(tree.Rows[0].Name, "C:\\");
+  EXPECT_EQ(tree.Rows()[0].Name, "C:\\");
   EXPECT_EQ(HostCwd(), dir / "c");
   // One line, naming the program and the folder it left.
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -207,13 +209,13 @@ TEST_F(FolderTreeTest, SetDriveMovesToThatDrivesCurrentFolder) {
       {"B", "D:\\work\\deep\\B", 3, false},
       {"c", "D:\\work\\deep\\c", 3, false},
   };
-  ASSERT_EQ(tree.Rows.size(), expected.size());
+  ASSERT_EQ(tree.Rows().size(), expected.size());
   for (size_t i = 0; i < expected.size(); i++) {
     SCOPED_TRACE(expected[i].path);
-    EXPECT_EQ(tree.Rows[i].Name, expected[i].name);
-    EXPECT_EQ(tree.Rows[i].Path, expected[i].path);
-    EXPECT_EQ(tree.Rows[i].Level, expected[i].level);
-    EXPECT_EQ(tree.Rows[i].Open, expected[i].open);
+    EXPECT_EQ(tree.Rows()[i].Name, expected[i].name);
+    EXPECT_EQ(tree.Rows()[i].Path, expected[i].path);
+    EXPECT_EQ(tree.Rows()[i].Level, expected[i].level);
+    EXPECT_EQ(tree.Rows()[i].Open, expected[i].open);
   }
   EXPECT_EQ(tree.ItemIndex, 2);
 
@@ -225,12 +227,12 @@ TEST_F(FolderTreeTest, SetDriveMovesToThatDrivesCurrentFolder) {
 
 TEST_F(FolderTreeTest, RootRowsAndARootWithoutSubfolders) {
   TDirectoryListBox tree(nullptr);
-  ASSERT_EQ(tree.Rows.size(), 2u);
-  EXPECT_EQ(tree.Rows[0].Name, "C:\\");
-  EXPECT_EQ(tree.Rows[0].Path, "C:\\");
-  EXPECT_EQ(tree.Rows[1].Name, "sub");
-  EXPECT_EQ(tree.Rows[1].Path, "C:\\sub");
-  EXPECT_EQ(tree.Rows[1].Level, 1);
+  ASSERT_EQ(tree.Rows().size(), 2u);
+  EXPECT_EQ(tree.Rows()[0].Name, "C:\\");
+  EXPECT_EQ(tree.Rows()[0].Path, "C:\\");
+  EXPECT_EQ(tree.Rows()[1].Name, "sub");
+  EXPECT_EQ(tree.Rows()[1].Path, "C:\\sub");
+  EXPECT_EQ(tree.Rows()[1].Level, 1);
   EXPECT_EQ(tree.ItemIndex, 0);
 }
 
@@ -298,7 +300,7 @@ TEST(FileListTest, ListsRegularFilesAndLinksToThemInFoldedOrder) {
   TFileListBox list(nullptr);
   EXPECT_EQ(list.Directory(), "C:\\");
   // a to z fold onto A to Z, so "link" sorts before "_x" (0x5F) and after "c.TXT".
-  EXPECT_EQ(list.Items, (std::vector<std::string>{"A.txt", "b.txt", "c.TXT", "link", "Zeta", "_x"}));
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"A.txt", "b.txt", "c.TXT", "link", "Zeta", "_x"}));
   EXPECT_EQ(list.ItemIndex, -1);
 
   std::vector<int> clicks;
@@ -311,7 +313,7 @@ TEST(FileListTest, ListsRegularFilesAndLinksToThemInFoldedOrder) {
   list.UserSelect(1);
   unsigned revision = list.Revision;
   list.SetDirectory("C:\\folder");
-  EXPECT_EQ(list.Items, std::vector<std::string>{"inner.txt"});
+  EXPECT_EQ(list.Items(), std::vector<std::string>{"inner.txt"});
   EXPECT_EQ(list.ItemIndex, -1);
   EXPECT_EQ(HostCwd(), dir / "folder");
   EXPECT_GT(list.Revision, revision);
@@ -344,12 +346,12 @@ TEST(FileListTest, AddHostFileRowOpensAgainThroughItsName) {
     ScopedDrives drives("C=" + dir.path());
     ScopedHostDir cwd(folder);
     TFileListBox list(nullptr);
-    ASSERT_EQ(list.Items, std::vector<std::string>{"visible.txt"});
+    ASSERT_EQ(list.Items(), std::vector<std::string>{"visible.txt"});
 
     unsigned revision = list.Revision;
     int row = list.AddHostFile(c.hostName);
     EXPECT_EQ(row, 1);
-    EXPECT_EQ(list.Items[row], c.shownName);
+    EXPECT_EQ(list.Items()[row], c.shownName);
     EXPECT_GT(list.Revision, revision);
 
     TReadStream *file = OpenForReading(c.winPath);
@@ -359,6 +361,49 @@ TEST(FileListTest, AddHostFileRowOpensAgainThroughItsName) {
     CloseStream(file);
     EXPECT_EQ(std::string(bytes, read), "hidden bytes");
   }
+}
+
+// A list and a tree made in the folder being read ahead at the start take
+// their rows from that reading when the rows are first asked for, and then
+// are as if made without it.
+TEST(FileListTest, ListAndTreeMadeInTheFolderReadAheadTakeItsRows) {
+  TempDir dir;
+  for (int i = 0; i < 4000; i++) dir.Write("f" + std::to_string(i), "");
+  dir.Write(".dot", "d");
+  dir.MakeDir("sub");
+  dir.Write("sub/inner.txt", "i");
+  ASSERT_GE(platform::HostFolderSize(dir.path()), platform::kFolderSizeWorthAhead);
+  ScopedDrives drives("C=" + dir.path());
+  ScopedHostDir cwd(dir.path());
+  std::vector<std::string> files = TFileListBox(nullptr).Items();
+  std::vector<TDirectoryListBox::Row> rows = TDirectoryListBox(nullptr).Rows();
+  ASSERT_EQ(files.size(), 4000u);
+  ASSERT_EQ(rows.size(), 2u);
+
+  platform::ListFolderAhead("C:\\");
+  TFileListBox list(nullptr);
+  TDirectoryListBox tree(nullptr);
+  EXPECT_TRUE(list.RowsPending());
+  EXPECT_TRUE(tree.RowsPending());
+  EXPECT_EQ(tree.ItemIndex, 0);
+  ASSERT_EQ(tree.Rows().size(), rows.size());
+  EXPECT_EQ(tree.Rows()[1].Name, "sub");
+  EXPECT_EQ(tree.Rows()[1].Level, 1);
+  EXPECT_EQ(list.Count(), 4000);
+  EXPECT_EQ(list.Items(), files);
+  EXPECT_FALSE(list.RowsPending() || tree.RowsPending());
+
+  // A row added to rows still pending comes after them.
+  platform::ListFolderAhead("C:\\");
+  TFileListBox adding(nullptr);
+  EXPECT_EQ(adding.AddHostFile(".dot"), 4000);
+  EXPECT_EQ(adding.Items().back(), ".dot");
+  // Moved elsewhere before its rows were asked for, a list shows that folder.
+  platform::ListFolderAhead("C:\\");
+  TFileListBox moved(nullptr);
+  moved.SetDirectory("C:\\sub");
+  EXPECT_FALSE(moved.RowsPending());
+  EXPECT_EQ(moved.Items(), std::vector<std::string>{"inner.txt"});
 }
 
 // --- picture loader ---

@@ -184,6 +184,19 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
     EXPECT_EQ(platform::ListFiles(folder), files) << folder;
     for (const std::string &name : files) EXPECT_FALSE(platform::WinToHostPath(std::string(folder) + "\\" + name).empty());
   }
+
+  // Without a shared reading too, the first listing of each kind takes its
+  // own from the one reading ahead; a second of the same kind reads anew.
+  platform::ListFolderAhead("C:\\exact");
+  EXPECT_TRUE(platform::IsListedAhead("C:\\exact"));
+  EXPECT_FALSE(platform::IsListedAhead("C:\\forms"));
+  std::vector<std::string> files = platform::ListFiles("C:\\exact");
+  EXPECT_FALSE(platform::IsListedAhead("C:\\exact"));
+  temp.MakeDir("exact/later");
+  temp.Write("exact/later.txt", "later");
+  EXPECT_EQ(platform::ListSubfolders("C:\\exact"), (std::vector<std::string>{"sub", "\x95\x5c"}));
+  std::vector<std::string> again = platform::ListFiles("C:\\exact");
+  EXPECT_EQ(again.size(), files.size() + 1);
   std::vector<std::string> forms = platform::ListFiles("C:\\forms");
   forms.erase(std::remove_if(forms.begin(), forms.end(), [](const std::string &name) { return name[0] == 'f'; }),
               forms.end());
@@ -195,7 +208,7 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
   platform::ListFolderAhead("C:\\exact");
   platform::ListFiles("C:\\forms");
   temp.Write("exact/new.txt", "new");
-  std::vector<std::string> again = platform::ListFiles("C:\\exact");
+  again = platform::ListFiles("C:\\exact");
   EXPECT_NE(std::find(again.begin(), again.end(), "new.txt"), again.end());
 }
 

@@ -21,7 +21,7 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 bool HeadlessWindow::Click(const std::string &name) {
-  auto &items = form_->FileListBox1->Items;
+  auto &items = form_->FileListBox1->Items();
   for (int row = 0; row < static_cast<int>(items.size()); row++) {
     if (items[row] == name) {
       form_->FileListBox1->UserSelect(row);

@@ -29,7 +29,7 @@ class HostileTest : public HostileFolderTest {
   // Clicks the file list's row of that name, which must be there; returns
   // the messages.
   std::string ClickRow(const std::string &name) {
-    const auto &items = form()->FileListBox1->Items;
+    const auto &items = form()->FileListBox1->Items();
     EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << "no row " << name;
     return Dispatch([&] { window->Click(name); });
   }

@@ -18,6 +18,7 @@
 
 #include "app/window_texts.h"
 #include "platform/encoding.h"
+#include "platform/folders.h"
 #include "platform/memo.h"
 #include "platform/qt/form_window.h"
 #include "tests/support/headless_window.h"
@@ -277,15 +278,36 @@ TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
 // list then shows nothing for rows that have gone, and reads nothing past
 // the control's rows.
 TEST_F(WindowTest, ListPaintedBeforeItTakesShorterRows) {
-  for (const char *name : {"a.txt", "b.txt", "c.txt"}) c_.Write(name, name);
+  for (const char *name : {"a.txt", "b.txt", "c.txt", "one/a.txt"}) c_.Write(name, name);
   Open();
   ASSERT_EQ(Count(Files()), 3);
-  form()->FileListBox1->Items.resize(1);
+  form()->FileListBox1->SetDirectory("C:\\one");
+  ASSERT_EQ(form()->FileListBox1->Count(), 1);
   Files()->viewport()->repaint();
   EXPECT_EQ(Text(Files(), 0), "a.txt");
   EXPECT_EQ(Text(Files(), 2), "");
   EXPECT_FALSE(Files()->model()->match(Files()->model()->index(0, 0), Qt::DisplayRole, "c", 1,
                                         Qt::MatchStartsWith | Qt::MatchWrap).size());
+}
+
+// At the start the window is built and shown while the start folder is
+// still being read: the lists take its rows as the window shows.
+TEST_F(WindowTest, FolderReadAheadIsShownWithTheWindow) {
+  for (int i = 0; i < 4000; i++) c_.Write("f" + std::to_string(10000 + i), "");
+  c_.Write("sub/inner.txt", "i");
+  App();
+  platform::ListFolderAhead("C:\\");
+  headless_ = std::make_unique<HeadlessWindow>(c_.path());
+  window_ = std::make_unique<FormWindow>(form());
+  EXPECT_TRUE(form()->FileListBox1->RowsPending());
+  EXPECT_TRUE(form()->DirectoryListBox1->RowsPending());
+  window_->ShowAtFormPlace();
+  ASSERT_EQ(Count(Files()), 4000);
+  EXPECT_EQ(Text(Files(), 0), "f10000");
+  EXPECT_EQ(Text(Files(), 3999), "f13999");
+  ASSERT_EQ(Count(Tree()), 2);
+  EXPECT_EQ(Text(Tree(), 1), "sub");
+  EXPECT_EQ(CurrentRow(Tree()), 0);
 }
 
 TEST_F(WindowTest, TabWalksChooserMemoFilesTree) {
