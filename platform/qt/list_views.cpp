@@ -91,6 +91,9 @@ class RowsModel : public QAbstractListModel {
   // The level (kept in Qt::UserRole) and icon of a row, for the tree.
   std::function<int(int row)> Level;
   std::function<const QIcon &(int row)> Icon;
+  // All the rows' names at once, for a control that keeps them so (the
+  // file list): type-ahead then runs over them without a call per row.
+  std::function<const std::vector<std::string> &()> Names;
 
   // Takes the model's rows as they are now.
   void Reset() {
@@ -143,8 +146,10 @@ class RowsModel : public QAbstractListModel {
       }
       ascii += cp932::AsciiLower(static_cast<char>(c.unicode()));
     }
+    const std::vector<std::string> *names = Names ? &Names() : nullptr;
     auto matches = [&](int row) {
-      return byBytes ? BeginsWithAscii(name_(row), ascii) : Text(row).startsWith(typed, Qt::CaseInsensitive);
+      if (!byBytes) return Text(row).startsWith(typed, Qt::CaseInsensitive);
+      return BeginsWithAscii(names ? (*names)[static_cast<size_t>(row)] : name_(row), ascii);
     };
     for (int row = first; row < rows_; row++)
       if (matches(row)) return {index(row)};
@@ -258,6 +263,9 @@ FileListView::FileListView(TFileListBox *list, QWidget *parent)
                                         [list](int row) -> const std::string & { return list->Items()[row]; }, nullptr),
                           parent)) {
   PlaceWidget(widget_, list);
+  static_cast<RowsModel *>(widget_->model())->Names = [list]() -> const std::vector<std::string> & {
+    return list->Items();
+  };
   widget_->setItemDelegate(new RowDelegate(list->ItemHeight, 0, widget_));
   widget_->OnSelect = [this](int row) { Guard([this, row] { list_->UserSelect(row); }); };
 }
