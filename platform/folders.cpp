@@ -156,11 +156,13 @@ std::optional<Listings> ExactListings(const std::string &hostFolder, bool &read)
   SortedNames files, subfolders;
   // The folder's size is about the bytes of its entries; room reserved
   // and not filled costs nothing.
-  size_t size = std::min<size_t>(HostFolderSize(hostFolder), size_t{64} << 20);
-  files.Reserve(size / 16, size);
+  auto reserve = [&files](size_t folderSize) {
+    size_t size = std::min<size_t>(folderSize, size_t{64} << 20);
+    files.Reserve(size / 16, size);
+  };
   std::string shown;
   bool exact = true;
-  read = VisitHostFolder(hostFolder, [&](std::string_view name, EntryKind kind) {
+  read = VisitHostFolder(hostFolder, reserve, [&](std::string_view name, EntryKind kind) {
     SortedNames &names = kind == EntryKind::File ? files : subfolders;
     if (IsPlainAsciiName(name)) {
       if (IsListed(name, kind)) names.AddSingleBytes(name);
@@ -194,7 +196,6 @@ struct Ahead {
   std::vector<HostEntry> entries;
   std::optional<Listings> exact;
   // Once the first of the two has been taken: the other's listing.
-  bool taken = false;
   std::optional<std::vector<std::string>> other;
   EntryKind otherKind = EntryKind::Other;
 
@@ -203,7 +204,6 @@ struct Ahead {
     hostFolder.clear();
     entries = std::vector<HostEntry>();
     exact.reset();
-    taken = false;
     other.reset();
   }
   ~Ahead() { Drop(); }
@@ -232,10 +232,10 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
   std::string hostFolder = WinToHostPath(winFolder);
   Ahead &ahead = ListingAhead();
   bool takeAhead = !ahead.hostFolder.empty() && ahead.hostFolder == hostFolder &&
-                   (!ahead.taken || (ahead.other && ahead.otherKind == kind));
+                   (!ahead.other || ahead.otherKind == kind);
   if (!ahead.hostFolder.empty() && !takeAhead) ahead.Drop();  // only the first listings may take it
   if (hostFolder.empty()) return {};
-  if (takeAhead && ahead.taken) {  // the second of the two
+  if (takeAhead && ahead.other) {  // the second of the two
     std::vector<std::string> listed = std::move(*ahead.other);
     ahead.Drop();
     return listed;
@@ -278,7 +278,6 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
 
   std::vector<std::string> listed = std::move(files ? lists.files : lists.subfolders);
   if (takeAhead) {
-    ahead.taken = true;
     ahead.other = std::move(files ? lists.subfolders : lists.files);
     ahead.otherKind = files ? EntryKind::Folder : EntryKind::File;
   } else if (scope != 0) {
@@ -298,7 +297,7 @@ std::vector<std::string> ListSubfolders(const std::string &winFolder) {
 
 bool IsListedAhead(const std::string &winFolder) {
   const Ahead &ahead = ListingAhead();
-  return !ahead.hostFolder.empty() && !ahead.taken && ahead.hostFolder == WinToHostPath(winFolder);
+  return !ahead.hostFolder.empty() && !ahead.other && ahead.hostFolder == WinToHostPath(winFolder);
 }
 
 void ListFolderAhead(const std::string &winFolder) {

@@ -86,9 +86,9 @@ bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entri
       });
 }
 
-bool VisitHostFolder(const std::string &hostFolder,
+bool VisitHostFolder(const std::string &hostFolder, const std::function<void(size_t folderSize)> &reserve,
                      const std::function<bool(std::string_view name, EntryKind kind)> &visit) {
-  return ReadFolder(hostFolder, true, [](size_t) {}, visit);
+  return ReadFolder(hostFolder, true, reserve, visit);
 }
 
 unsigned SharedReadingScope() { return Sharing().scope; }

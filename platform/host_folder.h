@@ -24,8 +24,10 @@ struct HostEntry {
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds = true);
 
 // The same entries, with kinds, handed one at a time to `visit` as they are
-// read, until it says false. False when the folder cannot be read.
-bool VisitHostFolder(const std::string &hostFolder,
+// read, until it says false; `reserve` is first told the folder's size (as
+// HostFolderSize) when the host gives one. False when the folder cannot be
+// read.
+bool VisitHostFolder(const std::string &hostFolder, const std::function<void(size_t folderSize)> &reserve,
                      const std::function<bool(std::string_view name, EntryKind kind)> &visit);
 
 // One move of the window: the folder tree and the file list that follows

@@ -4,12 +4,10 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QWidget>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 #include "platform/form.h"
+#include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
 #include "platform/sound.h"
 
@@ -22,19 +20,6 @@ void PaintNow() {
     if (window->isVisible()) window->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
-
-// PERAMIRU_EXIT_ON_FIRST_PAINT=1 (the start-up benchmark): the process ends
-// once the paint that the window's first paint event starts has run to its
-// end (the call is queued behind it).
-class ExitOnFirstPaint : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject *, QEvent *event) override {
-    if (event->type() == QEvent::Paint)
-      QMetaObject::invokeMethod(this, [] { std::fflush(nullptr); _exit(0); }, Qt::QueuedConnection);
-    return false;
-  }
-};
 
 }  // namespace
 
@@ -58,9 +43,7 @@ void TApplication::Run() {
   if (!MainForm) return;
   platform::qt::FormWindow window(MainForm);
   if (MainForm->Closed) return;
-  // Installed before the window is shown: showing it may paint it already.
-  if (const char *exitOnPaint = std::getenv("PERAMIRU_EXIT_ON_FIRST_PAINT"); exitOnPaint && !std::strcmp(exitOnPaint, "1"))
-    window.installEventFilter(new ExitOnFirstPaint(&window));
+  platform::qt::ExitOnFirstPaintWhenAsked(&window);
   window.ShowAtFormPlace();
   if (AfterShow) Dispatch(AfterShow);
   if (MainForm->Closed) return;

@@ -88,7 +88,7 @@ void Check(bool ok, const char *what) {
   failed = true;
 }
 
-struct Setup {
+struct Setup : bench::ShownWindow {
   Setup() {
     root.MakeDir("empty");
     root.MakeDir("files");
@@ -100,23 +100,11 @@ struct Setup {
     root.Write("files/zz.txt", "the last row\r\n");
     for (int i = 0; i < kSubfolders; i++) root.MakeDir("folders/d" + std::to_string(100000 + i));
 
-    headless = std::make_unique<HeadlessWindow>(root.path());
-    window = new platform::qt::FormWindow(headless->form());
-    window->ShowAtFormPlace();
-    tree = window->ClientArea()->findChild<QListView *>("DirectoryListBox1");
-    files = window->ClientArea()->findChild<QListView *>("FileListBox1");
-    memo = window->ClientArea()->findChild<QPlainTextEdit *>("Memo1");
-    if (!tree || !files || !memo) std::abort();
+    Show(root.path());
     filePaints = new PaintCounter(files->viewport());
-    memoPaints = new PaintCounter(memo->viewport());
-
-    baseline = std::make_unique<bench::QtBox>(platform::qt::FormFont(headless->form()->Font), window, memo);
     QApplication::processEvents();
   }
-  ~Setup() {
-    baseline.reset();
-    delete window;
-  }
+  ~Setup() { Close(); }
 
   int TreeRow(const QString &name) const {
     auto found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
@@ -149,12 +137,7 @@ struct Setup {
 
   TempDir root;
   ScopedDrives drives{"C=" + root.path()};
-  std::unique_ptr<HeadlessWindow> headless;
-  platform::qt::FormWindow *window;
-  QListView *tree, *files;
-  QPlainTextEdit *memo;
-  PaintCounter *filePaints, *memoPaints;
-  std::unique_ptr<bench::QtBox> baseline;
+  PaintCounter *filePaints;
 };
 
 struct Figures {

@@ -109,7 +109,7 @@ QString Decode(const std::string &cp932) { return QString::fromStdString(platfor
 
 // The folder, the main window over it, shown offscreen, and Qt's own box in
 // a window of its own, alike in every setting.
-struct Setup {
+struct Setup : bench::ShownWindow {
   Setup() {
     dir.Write("0.txt", "zero\r\n");
     dir.Write("1.txt", "one\r\n");
@@ -119,22 +119,12 @@ struct Setup {
     std::string filler = TextFile(1024);
     for (int i = 5; i < kFolderFiles; i++) dir.Write("f" + std::to_string(1000000 + i) + ".txt", filler);
 
-    headless = std::make_unique<HeadlessWindow>(dir.path());
-    window = new platform::qt::FormWindow(headless->form());
-    window->ShowAtFormPlace();
-    files = window->ClientArea()->findChild<QListView *>("FileListBox1");
-    memo = window->ClientArea()->findChild<QPlainTextEdit *>("Memo1");
+    Show(dir.path());
     listing = window->findChild<QAction *>("KL1");
-    if (!files || !memo || !listing) std::abort();
-    memoPaints = new PaintCounter(memo->viewport());
-    baseline = std::make_unique<bench::QtBox>(platform::qt::FormFont(headless->form()->Font), window, memo);
+    if (!listing) std::abort();
     QApplication::processEvents();
   }
-  // The windows go before the form they show; then the folder.
-  ~Setup() {
-    baseline.reset();
-    delete window;
-  }
+  ~Setup() { Close(); }
 
   int Row(const char *name) const {
     auto found = files->model()->match(files->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(name), -1,
@@ -156,13 +146,7 @@ struct Setup {
 
   TempDir dir;
   ScopedDrives drives{"C=" + dir.path()};
-  std::unique_ptr<HeadlessWindow> headless;
-  platform::qt::FormWindow *window;
-  QListView *files;
-  QPlainTextEdit *memo;
   QAction *listing;
-  PaintCounter *memoPaints;
-  std::unique_ptr<bench::QtBox> baseline;
 };
 
 // Made on first use, ended by main while the application still runs.

@@ -1,6 +1,7 @@
 // What the window benchmarks share: counting a widget's paints and waiting
-// for the next one, percentiles of samples, the sample texts in code page
-// 932, and the process's memory figures.
+// for the next one, the main window shown over a folder, percentiles of
+// samples, the sample texts in code page 932, and the process's memory
+// figures.
 #pragma once
 
 #include <iconv.h>
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QListView>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -16,8 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/qt/form_window.h"
+#include "tests/support/headless_window.h"
 
 namespace bench {
 
@@ -80,6 +86,38 @@ class QtBox {
   QWidget *window_;
   QPlainTextEdit *box_;
   PaintCounter *paints_;
+};
+
+// The main window shown over a folder, the widgets the benchmarks drive,
+// and Qt's own box beside it as the baseline. Show once the folder holds
+// its files; Close before the folder goes: the windows go before the form
+// they show, the form before its folder.
+class ShownWindow {
+ public:
+  void Show(const std::string &folder) {
+    headless = std::make_unique<testing_support::HeadlessWindow>(folder);
+    window = new platform::qt::FormWindow(headless->form());
+    window->ShowAtFormPlace();
+    tree = window->ClientArea()->findChild<QListView *>("DirectoryListBox1");
+    files = window->ClientArea()->findChild<QListView *>("FileListBox1");
+    memo = window->ClientArea()->findChild<QPlainTextEdit *>("Memo1");
+    if (!tree || !files || !memo) std::abort();
+    memoPaints = new PaintCounter(memo->viewport());
+    baseline = std::make_unique<QtBox>(platform::qt::FormFont(headless->form()->Font), window, memo);
+  }
+  void Close() {
+    baseline.reset();
+    delete window;
+    window = nullptr;
+    headless.reset();
+  }
+
+  std::unique_ptr<testing_support::HeadlessWindow> headless;
+  platform::qt::FormWindow *window = nullptr;
+  QListView *tree = nullptr, *files = nullptr;
+  QPlainTextEdit *memo = nullptr;
+  PaintCounter *memoPaints = nullptr;
+  std::unique_ptr<QtBox> baseline;
 };
 
 // The sample at `fraction` of the sorted samples (0.5 the median); 0 for
