@@ -11,12 +11,13 @@
 #include "readers/lzh_listing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/file_streams.h"
@@ -26,7 +27,8 @@
 
 namespace {
 
-constexpr int kBlockBytes = 1 << 20;
+// Small enough that a block is still in the cache when it is scanned.
+constexpr int kBlockBytes = 128 << 10;
 constexpr char kMethod[] = "lh5-";
 constexpr int kMethodBytes = 4;
 constexpr int kNameLengthOffset = 18;  // from the "l"
@@ -40,8 +42,8 @@ constexpr std::string_view kLineIndent = "    ";
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The carried tail, then the block, then zeros standing for the bytes past
-// the end of the file. One window, fixed, for the process: a megabyte is
-// too much for the stack.
+// the end of the file. One window, fixed, for the process: too large for
+// the stack.
 struct Window {
   unsigned char bytes[kCarryBytes + kBlockBytes + kHeaderSpan];
   int filled = 0;      // bytes of the file in `bytes`
@@ -83,26 +85,63 @@ int ListHeader(const Window &window, int at, std::string &list) {
 
 bool IsMethodAt(const unsigned char *bytes) { return std::memcmp(bytes, kMethod, kMethodBytes) == 0; }
 
-// The first "lh5-" that lies wholly in bytes[from, end), or -1. With SSE2,
-// 32 places at a time: the places whose first byte is "l" and fourth "-"
-// are marked, and only those are compared in full.
-int FindMethodBetween(const unsigned char *bytes, int from, int end) {
-  int position = from;
+// The vector scans look at 64 places at a time from `position`: the places
+// whose byte is "l" and whose fourth byte is "-" are marked, and only those
+// are compared in full. Each returns the first "lh5-" it finds, or -1 with
+// `position` left where fewer than 64 places remain. AVX2 where the
+// processor has it, else SSE2, which every x86-64 has.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline uint64_t Avx2Marks(const unsigned char *bytes, int at) {
+  const __m256i first = _mm256_set1_epi8(kMethod[0]), last = _mm256_set1_epi8(kMethod[kMethodBytes - 1]);
+  __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at));
+  __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + kMethodBytes - 1));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, last))));
+}
+
+__attribute__((target("avx2"))) int FindMethodAvx2(const unsigned char *bytes, int &position, int end) {
+  for (; position + 64 + kMethodBytes - 1 <= end; position += 64) {
+    uint64_t candidates = Avx2Marks(bytes, position) | Avx2Marks(bytes, position + 32) << 32;
+    for (; candidates; candidates &= candidates - 1) {
+      int at = position + __builtin_ctzll(candidates);
+      if (IsMethodAt(bytes + at)) return at;
+    }
+  }
+  return -1;
+}
+#endif
+
 #if defined(__SSE2__)
+int FindMethodSse2(const unsigned char *bytes, int &position, int end) {
   const __m128i first = _mm_set1_epi8(kMethod[0]), last = _mm_set1_epi8(kMethod[kMethodBytes - 1]);
   auto marks = [&](int at) {
     __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
     __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + kMethodBytes - 1));
-    return static_cast<unsigned>(
+    return static_cast<uint64_t>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
   };
-  for (; position + 32 + kMethodBytes - 1 <= end; position += 32) {
-    unsigned candidates = marks(position) | marks(position + 16) << 16;
+  for (; position + 64 + kMethodBytes - 1 <= end; position += 64) {
+    uint64_t candidates =
+        marks(position) | marks(position + 16) << 16 | marks(position + 32) << 32 | marks(position + 48) << 48;
     for (; candidates; candidates &= candidates - 1) {
-      int at = position + __builtin_ctz(candidates);
+      int at = position + __builtin_ctzll(candidates);
       if (IsMethodAt(bytes + at)) return at;
     }
   }
+  return -1;
+}
+#endif
+
+// The first "lh5-" that lies wholly in bytes[from, end), or -1.
+int FindMethodBetween(const unsigned char *bytes, int from, int end) {
+  int position = from;
+#if defined(__x86_64__)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  int found = hasAvx2 ? FindMethodAvx2(bytes, position, end) : FindMethodSse2(bytes, position, end);
+  if (found >= 0) return found;
+#elif defined(__SSE2__)
+  int found = FindMethodSse2(bytes, position, end);
+  if (found >= 0) return found;
 #endif
   for (; position + kMethodBytes <= end; position++)
     if (bytes[position] == kMethod[0] && IsMethodAt(bytes + position)) return position;

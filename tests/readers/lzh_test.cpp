@@ -126,9 +126,10 @@ TEST_F(LzhTest, Members) {
 }
 
 // Headers whose "l" stands at each position near the end of the first
-// block, with names long and short, and one more member right after.
+// block, with names long and short, and one more member right after: at
+// 4000 and 8000 bytes, and at the reader's own block of 128 KiB.
 TEST_F(LzhTest, HeadersAcrossABlockBoundary) {
-  for (size_t boundary : {4000u, 8000u}) {
+  for (size_t boundary : {4000u, 8000u, 128u << 10}) {
     for (size_t nameLength : {0u, 10u, 63u, 255u}) {
       for (size_t l = boundary - 40; l < boundary + 4; l++) {
         SCOPED_TRACE("name " + std::to_string(nameLength) + ", l at " + std::to_string(l));
