@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "platform/win_paths.h"
 #include "tests/support/test_panes.h"
@@ -109,6 +110,53 @@ TEST(ByteCleaner, UnopenableFileHeadLine) {
   EXPECT_EQ(WorkText, kRefusal);
   EXPECT_EQ(ViewShown, 1);
   EXPECT_EQ(CurrentFile, nullptr);
+}
+
+// The walk as the rules say it, one position at a time.
+std::string ReferenceWalk(std::string window, bool headLine) {
+  auto isLead = [](unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+  auto isTrail = [](unsigned char b) { return b >= 0x40 && b <= 0xFC; };
+  const size_t n = window.size();
+  size_t p = 0;
+  while (p + 2 <= n) {
+    auto b = static_cast<unsigned char>(window[p]), next = static_cast<unsigned char>(window[p + 1]);
+    if ((b == '\r' && next == '\n') || (b == '\n' && next == '\r')) {
+      if (headLine) window[p] = window[p + 1] = '/';
+      p += 2;
+    } else if (isLead(b) && isTrail(next)) {
+      p += 2;
+    } else {
+      bool kept = (b >= 0x20 && b <= 0x7F) || (b >= 0xA1 && b <= 0xDF) || (b == 0xA0 && headLine);
+      if (!kept) window[p] = '.';
+      p++;
+    }
+  }
+  window[n - 1] = '.';
+  return window + "*";
+}
+
+// Windows thick with lead bytes, trail bytes and line breaks, so that runs of
+// pairs of every length and parity cross each 64-byte step of the cleaner.
+TEST(ByteCleaner, EqualsTheWalkByTheRules) {
+  std::mt19937 random(20261220);
+  const std::string alphabets[] = {std::string("\x81\x40\r\n\x41\xa0\0\xe0\xfc\xfd", 10), "\x81\x82", "\r\n",
+                                   "\n\r\r", "\x81\r\n\x40"};
+  auto window = [&](size_t size) {
+    const std::string &letters = alphabets[random() % std::size(alphabets)];
+    std::string bytes(size, '\0');
+    for (char &b : bytes) b = random() % 4 ? letters[random() % letters.size()] : static_cast<char>(random());
+    return bytes;
+  };
+  for (int round = 0; round < 2000; round++) {
+    SCOPED_TRACE(round);
+    std::string bytes = window(kPreviewBytes);
+    ASSERT_EQ(Preview(bytes), ReferenceWalk(bytes, false));
+  }
+  for (int round = 0; round < 200; round++) {
+    SCOPED_TRACE(round);
+    std::string bytes = window(kHeadLineBytes);
+    ASSERT_EQ(HeadLine(bytes), ReferenceWalk(bytes, true));
+  }
 }
 
 }  // namespace
