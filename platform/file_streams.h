@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A file open for reading.
 struct TReadStream;
@@ -37,6 +38,15 @@ int OpenRegularHostFile(const std::string &hostPath);
 // kept open for the next file of the same folder: a folder the viewer has
 // left must not keep its medium busy.
 void ReleaseOpenFolder();
+
+// Reads the first `bytes` bytes of the files `winFolder` + names[i], on
+// worker threads and in that order, ahead of the OpenForReading calls that
+// will ask for them: those get streams that hold what was read (and read on
+// from the file, opened again, past it). Each file is opened and read with
+// the same calls as on asking, a few hundred files at most ahead of it; a
+// path asked for out of turn ends the reading ahead. Few files, or a
+// single processor, are read on asking.
+void ReadHeadsAhead(const std::string &winFolder, const std::vector<std::string> &names, size_t bytes);
 
 // How many opens of a Windows-form path (OpenForReading, OpenRegularFile)
 // have been refused so far: a program can tell whether a view read its file.

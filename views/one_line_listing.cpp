@@ -1,9 +1,14 @@
 // The one-line listing: every file of the current folder as a running
 // number, its name and its head line. In a system folder (its path, after
 // the drive, begins with "WINDOWS" or "win95") the swap files are left out.
+// The heads are read ahead of the walk, in its order.
 #include "views/one_line_listing.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/current_folder.h"
+#include "platform/file_streams.h"
 #include "state/panes.h"
 #include "state/text_slices.h"
 #include "state/texts.h"
@@ -39,13 +44,18 @@ void ShowFolderLines() {
   }
   if (Mid(FolderPath, 3, 5) == "win95") systemMark = "WINDOWS";
   AddToTextPane(FolderPath + kFolderSuffix);
+  std::vector<std::string> listed;  // the files to list, in their order
   for (int row = 0; row < FileListCount(); row++) {
     name = FileListRow(row);
     WorkText = LastThree(name);
     if (systemMark == "WINDOWS" && (WorkText == "SWP" || WorkText == "swp")) continue;
-    FilePath.assign(FolderPath).append("\\").append(name);
+    listed.push_back(name);
+  }
+  platform::ReadHeadsAhead(FolderPath + "\\", listed, kHeadLineBytes);
+  for (const std::string &file : listed) {
+    FilePath.assign(FolderPath).append("\\").append(file);
     ReadHeadLine();
-    line.assign(std::to_string(number)).append(" ").append(name);
+    line.assign(std::to_string(number)).append(" ").append(file);
     MakeFirstColumn(line);
     line += WorkText;
     AddToTextPane(line);

@@ -340,6 +340,87 @@ TEST(OpenForReading, UnreadableFileIsRefused) {
   EXPECT_EQ(OpenForReading("C:\\closed.txt"), nullptr);
 }
 
+// Heads read ahead, in the order they are asked for: each stream holds what
+// a stream opened on asking would give, whole files included (a read past
+// the head goes on in the file), and what does not open is refused and
+// counted. More files than are ever read ahead at once.
+TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
+  constexpr size_t kHead = 200;
+  TempDir temp;
+  ScopedDrives drives("C=" + temp.path());
+  std::vector<std::string> names, contents;
+  for (int i = 0; i < 700; i++) {
+    std::string name = "f" + std::to_string(1000 + i), content;
+    switch (i % 5) {
+      case 0: break;                                                    // empty
+      case 1: content = "short " + name; break;                         // ends within the head
+      case 2: content = std::string(kHead, 'h') + "tail of " + name; break;  // goes on past it
+      case 3: content = std::string(kHead - 1, 'x') + "!"; break;       // exactly the head
+      case 4: content = "fifo"; break;
+    }
+    if (i % 5 == 4)
+      ASSERT_EQ(mkfifo((temp / name).c_str(), 0600), 0);
+    else
+      temp.Write(name, content);
+    names.push_back(name), contents.push_back(content);
+  }
+  names.push_back("gone"), contents.push_back("");  // listed, but never there
+  unsigned refusedBefore = platform::RefusedOpens();
+  platform::ReadHeadsAhead("C:\\", names, kHead);
+  for (size_t i = 0; i < names.size(); i++) {
+    SCOPED_TRACE(names[i]);
+    TReadStream *file = OpenForReading("C:\\" + names[i]);
+    bool opens = contents[i] != "fifo" && names[i] != "gone";
+    ASSERT_EQ(file != nullptr, opens);
+    if (!file) continue;
+    char head[kHead];
+    size_t got = ReadStream(file, head, kHead);
+    EXPECT_EQ(std::string(head, got), contents[i].substr(0, kHead));
+    EXPECT_EQ(ReadAll(file), contents[i].substr(got));
+    CloseStream(file);
+  }
+  EXPECT_EQ(platform::RefusedOpens() - refusedBefore, 141u);  // 140 FIFOs and the missing file
+}
+
+// A path asked for out of turn ends the reading ahead; every path opens as
+// it would without it. Letting go of the open folder ends it too, and no
+// descriptor on the folder is left.
+TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
+  TempDir temp;
+  temp.MakeDir("d");
+  ScopedDrives drives("C=" + temp.path());
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; i++) {
+    names.push_back("n" + std::to_string(i));
+    temp.Write("d/" + names.back(), "content " + names.back());
+  }
+  auto contentOf = [](const std::string &winPath) {
+    TReadStream *file = OpenForReading(winPath);
+    if (!file) return std::string("(refused)");
+    std::string bytes = ReadAll(file);
+    CloseStream(file);
+    return bytes;
+  };
+  auto descriptorsOnFolder = [&] {
+    int count = 0;
+    for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(fd.path(), error) == temp / "d") count++;
+    }
+    return count;
+  };
+  platform::ReadHeadsAhead("C:\\d\\", names, 200);
+  EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
+  EXPECT_EQ(contentOf("C:\\d\\n7"), "content n7");
+  EXPECT_EQ(contentOf("C:\\d\\n1"), "content n1");
+  platform::ReadHeadsAhead("C:\\d\\", names, 200);
+  EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
+  platform::ReleaseOpenFolder();
+  EXPECT_EQ(descriptorsOnFolder(), 0);
+  EXPECT_EQ(contentOf("C:\\d\\n1"), "content n1");
+  platform::ReleaseOpenFolder();
+}
+
 TEST(OpenProgramData, CurrentFolderFirstThenBesideTheProgram) {
   TempDir temp;
   temp.Write("own.csv", "from here");

@@ -201,6 +201,25 @@ TEST_F(ViewTest, OneLineListingSkipsSwapFilesInSystemFolders) {
   }
 }
 
+// A folder of many files, whose heads are read ahead of the listing: each
+// line still holds its own file's head, in the list's order.
+TEST_F(ViewTest, OneLineListingOfManyFiles) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; i++) {
+    names.push_back("file" + std::to_string(10000 + i) + ".txt");
+    dir.Write("many/" + names.back(), "head of " + names.back() + "\r\n" + std::string(300, 'z'));
+  }
+  Open("many");
+  window->List();
+  ASSERT_EQ(Lines().size(), names.size() + 1);
+  for (size_t i = 0; i < names.size(); i++) {
+    std::string label = std::to_string(i) + " " + names[i];
+    label.resize(25, ' ');
+    std::string head = "head of " + names[i] + "//";
+    EXPECT_EQ(Lines()[i + 1], label + head + std::string(199 - head.size(), 'z') + ".*") << i;
+  }
+}
+
 TEST_F(ViewTest, OneLineListingOfAnEmptyFolderIsTheHeaderAlone) {
   Open("empty");
   window->List();
