@@ -163,11 +163,13 @@ class HeadsAhead {
   static constexpr unsigned kRunFiles = 64;
   static constexpr unsigned kRuns = 8;  // runs read and not yet all asked for, at most
 
-  // The files `folder` + names[i]; hostNames[i] empty: that one is opened
-  // when it is asked for.
+  // The files `folder` + names[i], of host names hostNames[i], or the same
+  // as shown where that is empty; those not `ahead` are opened when they are
+  // asked for.
   HeadsAhead(int folderFd, std::string folder, std::vector<std::string> names, std::vector<std::string> hostNames,
-             size_t bytes, unsigned workers)
+             std::vector<bool> ahead, size_t bytes, unsigned workers)
       : folderFd_(folderFd), folder_(std::move(folder)), names_(std::move(names)), hostNames_(std::move(hostNames)),
+        ahead_(std::move(ahead)),
         bytes_(bytes), heads_(kRuns * kRunFiles * bytes), files_(kRuns * kRunFiles), runs_(kRuns) {
     for (unsigned w = 0; w < workers; w++) workers_.emplace_back([this] { Work(); });
   }
@@ -237,8 +239,9 @@ class HeadsAhead {
       for (size_t index = first; index < end; index++) {
         File &file = files_[index % (kRuns * kRunFiles)];
         file.state = kLeft;
-        if (hostNames_[index].empty()) continue;
-        int fd = OpenRegularAt(folderFd_, hostNames_[index].c_str());
+        if (!ahead_[index]) continue;
+        const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
+        int fd = OpenRegularAt(folderFd_, hostName.c_str());
         file.state = kRefused;
         if (fd < 0) continue;
         TReadStream opened;
@@ -256,6 +259,7 @@ class HeadsAhead {
   int folderFd_;
   std::string folder_;
   std::vector<std::string> names_, hostNames_;
+  std::vector<bool> ahead_;
   size_t bytes_;
   std::vector<char> heads_;
   std::vector<File> files_;
@@ -348,7 +352,7 @@ std::string WhyNotARegularFile(const std::string &hostPath) {
 
 std::string StartFolder;
 
-void ReadHeadsAhead(const std::string &winFolder, const std::vector<std::string> &names, size_t bytes) {
+void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes) {
   constexpr size_t kFewestFiles = 32;  // fewer are read sooner than threads start
   headsAhead.reset();
   // One processor is left to the asking thread, which cleans and shows the heads.
@@ -359,23 +363,22 @@ void ReadHeadsAhead(const std::string &winFolder, const std::vector<std::string>
   // Only names that open in the folder itself are read ahead: a name with a
   // separator of its own names another folder.
   std::vector<std::string> hostNames(names.size());
-  bool any = false;
+  std::vector<bool> ahead(names.size());
   int folderFd = -1;
-  std::string path;
+  std::string path, hostName;
   for (size_t i = 0; i < names.size(); i++) {
     path.assign(winFolder).append(names[i]);
     const OpenFolder *open = nullptr;
-    if (cp932::LastSeparator(path) != winFolder.size() - 1 || !PlaceInFolder(path, open, hostNames[i]) || !open) {
-      hostNames[i].clear();
-      continue;
-    }
+    if (cp932::LastSeparator(path) != winFolder.size() - 1 || !PlaceInFolder(path, open, hostName) || !open) continue;
+    if (hostName != names[i]) hostNames[i] = hostName;
+    ahead[i] = true;
     folderFd = open->fd;
-    any = true;
   }
-  if (!any) return;
+  if (folderFd < 0) return;
   int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
-  headsAhead = std::make_unique<HeadsAhead>(fd, winFolder, names, std::move(hostNames), bytes, workers);
+  headsAhead = std::make_unique<HeadsAhead>(fd, winFolder, std::move(names), std::move(hostNames), std::move(ahead), bytes,
+                                            workers);
 }
 
 TReadStream *OpenProgramData(const std::string &name) {

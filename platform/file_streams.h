@@ -46,7 +46,7 @@ void ReleaseOpenFolder();
 // the same calls as on asking, a few hundred files at most ahead of it; a
 // path asked for out of turn ends the reading ahead. Few files, or a
 // single processor, are read on asking.
-void ReadHeadsAhead(const std::string &winFolder, const std::vector<std::string> &names, size_t bytes);
+void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes);
 
 // How many opens of a Windows-form path (OpenForReading, OpenRegularFile)
 // have been refused so far: a program can tell whether a view read its file.

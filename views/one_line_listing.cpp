@@ -44,18 +44,21 @@ void ShowFolderLines() {
   }
   if (Mid(FolderPath, 3, 5) == "win95") systemMark = "WINDOWS";
   AddToTextPane(FolderPath + kFolderSuffix);
-  std::vector<std::string> listed;  // the files to list, in their order
+  std::vector<int> listed;  // the rows of the files to list, in their order
+  std::vector<std::string> names;
   for (int row = 0; row < FileListCount(); row++) {
     name = FileListRow(row);
     WorkText = LastThree(name);
     if (systemMark == "WINDOWS" && (WorkText == "SWP" || WorkText == "swp")) continue;
-    listed.push_back(name);
+    listed.push_back(row);
+    names.push_back(name);
   }
-  platform::ReadHeadsAhead(FolderPath + "\\", listed, kHeadLineBytes);
-  for (const std::string &file : listed) {
-    FilePath.assign(FolderPath).append("\\").append(file);
+  platform::ReadHeadsAhead(FolderPath + "\\", std::move(names), kHeadLineBytes);
+  for (int row : listed) {
+    name = FileListRow(row);
+    FilePath.assign(FolderPath).append("\\").append(name);
     ReadHeadLine();
-    line.assign(std::to_string(number)).append(" ").append(file);
+    line.assign(std::to_string(number)).append(" ").append(name);
     MakeFirstColumn(line);
     line += WorkText;
     AddToTextPane(line);

@@ -343,14 +343,16 @@ TEST(OpenForReading, UnreadableFileIsRefused) {
 // Heads read ahead, in the order they are asked for: each stream holds what
 // a stream opened on asking would give, whole files included (a read past
 // the head goes on in the file), and what does not open is refused and
-// counted. More files than are ever read ahead at once.
+// counted. More files than are ever read ahead at once, some of Japanese
+// names, whose host names differ from those shown.
 TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
   constexpr size_t kHead = 200;
   TempDir temp;
   ScopedDrives drives("C=" + temp.path());
   std::vector<std::string> names, contents;
   for (int i = 0; i < 700; i++) {
-    std::string name = "f" + std::to_string(1000 + i), content;
+    // "資料" and the number, in code page 932.
+    std::string name = (i % 7 ? "f" : "\x8e\x91\x97\xbf") + std::to_string(1000 + i), content;
     switch (i % 5) {
       case 0: break;                                                    // empty
       case 1: content = "short " + name; break;                         // ends within the head
@@ -358,10 +360,11 @@ TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
       case 3: content = std::string(kHead - 1, 'x') + "!"; break;       // exactly the head
       case 4: content = "fifo"; break;
     }
+    std::string hostName = platform::Cp932ToUtf8(name);
     if (i % 5 == 4)
-      ASSERT_EQ(mkfifo((temp / name).c_str(), 0600), 0);
+      ASSERT_EQ(mkfifo((temp / hostName).c_str(), 0600), 0);
     else
-      temp.Write(name, content);
+      temp.Write(hostName, content);
     names.push_back(name), contents.push_back(content);
   }
   names.push_back("gone"), contents.push_back("");  // listed, but never there
