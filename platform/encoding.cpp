@@ -79,8 +79,6 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// The code point of the one character a UTF-8 text holds, or -1 when it
-// holds another number of characters or U+FFFD.
 // The code point of the valid UTF-8 sequence of `length` bytes at p.
 int32_t CodePointAt(const unsigned char *p, size_t length) {
   int32_t c = length == 1 ? p[0] : p[0] & (0x7F >> length);
@@ -88,6 +86,8 @@ int32_t CodePointAt(const unsigned char *p, size_t length) {
   return c;
 }
 
+// The code point of the one character a UTF-8 text holds, or -1 when it
+// holds another number of characters or U+FFFD.
 int32_t OnlyCodePoint(const std::string &utf8) {
   auto *p = reinterpret_cast<const unsigned char *>(utf8.data()), *end = p + utf8.size();
   size_t length = Utf8SequenceLength(p, end);

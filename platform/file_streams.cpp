@@ -162,6 +162,7 @@ class HeadsAhead {
  public:
   static constexpr unsigned kRunFiles = 64;
   static constexpr unsigned kRuns = 8;  // runs read and not yet all asked for, at most
+  static constexpr unsigned kSlots = kRuns * kRunFiles;  // a file's slot: its index modulo kSlots
 
   // The files `folder` + names[i], of host names hostNames[i], or the same
   // as shown where that is empty; those not `ahead` are opened when they are
@@ -170,7 +171,7 @@ class HeadsAhead {
              std::vector<bool> ahead, size_t bytes, unsigned workers)
       : folderFd_(folderFd), folder_(std::move(folder)), names_(std::move(names)), hostNames_(std::move(hostNames)),
         ahead_(std::move(ahead)),
-        bytes_(bytes), heads_(kRuns * kRunFiles * bytes), files_(kRuns * kRunFiles), runs_(kRuns) {
+        bytes_(bytes), heads_(kSlots * bytes), files_(kSlots), runs_(kRuns) {
     for (unsigned w = 0; w < workers; w++) workers_.emplace_back([this] { Work(); });
   }
 
@@ -196,12 +197,12 @@ class HeadsAhead {
     const unsigned index = next_++, run = index / kRunFiles;
     std::atomic<unsigned> &read = runs_[run % kRuns].read;  // the run's number + 1 once read
     for (unsigned seen; (seen = read.load(std::memory_order_acquire)) != run + 1;) read.wait(seen);
-    const File &file = files_[index % (kRuns * kRunFiles)];
+    const File &file = files_[index % kSlots];
     readAhead = file.state != kLeft, refused = file.state == kRefused;
     TReadStream *stream = nullptr;
     if (file.state == kRead) {
       stream = new TReadStream;
-      const char *head = heads_.data() + (index % (kRuns * kRunFiles)) * bytes_;
+      const char *head = Head(index);
       stream->buffer.assign(head, head + file.got);
       stream->end = file.got;
       stream->atEnd = file.atEnd;
@@ -225,8 +226,9 @@ class HeadsAhead {
     std::atomic<unsigned> read{0};
   };
 
+  char *Head(size_t index) { return heads_.data() + index % kSlots * bytes_; }
+
   void Work() {
-    char *heads = heads_.data();
     for (;;) {
       const unsigned run = claimed_.fetch_add(1);
       const size_t first = size_t{run} * kRunFiles;
@@ -237,7 +239,7 @@ class HeadsAhead {
       if (stopping_.load()) return;
       const size_t end = std::min(first + kRunFiles, names_.size());
       for (size_t index = first; index < end; index++) {
-        File &file = files_[index % (kRuns * kRunFiles)];
+        File &file = files_[index % kSlots];
         file.state = kLeft;
         if (!ahead_[index]) continue;
         const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
@@ -246,7 +248,7 @@ class HeadsAhead {
         if (fd < 0) continue;
         TReadStream opened;
         opened.fd = fd;
-        file.got = ReadFile(&opened, heads + (index % (kRuns * kRunFiles)) * bytes_, bytes_);
+        file.got = ReadFile(&opened, Head(index), bytes_);
         file.atEnd = opened.atEnd;
         file.state = kRead;
         close(fd);

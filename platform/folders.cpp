@@ -30,22 +30,14 @@ class SortedNames {
   }
 
   void Add(std::string_view name) {
-    uint32_t start = static_cast<uint32_t>(names_.size());
-    names_ += name;
-    keys_ += name;
-    char *key = keys_.data() + start;
+    char *key = Push(name);
     for (size_t at = 0; at < name.size(); at += cp932::CharLength(name, at)) key[at] = cp932::AsciiUpper(name[at]);
-    order_.push_back({0, start, static_cast<uint32_t>(name.size())});
   }
 
   // A name of single-byte characters only: every byte is folded.
   void AddSingleBytes(std::string_view name) {
-    uint32_t start = static_cast<uint32_t>(names_.size());
-    names_ += name;
-    keys_ += name;
-    char *key = keys_.data() + start;
+    char *key = Push(name);
     for (size_t at = 0; at < name.size(); at++) key[at] = cp932::AsciiUpper(name[at]);
-    order_.push_back({0, start, static_cast<uint32_t>(name.size())});
   }
 
   std::vector<std::string> Take() {
@@ -72,6 +64,15 @@ class SortedNames {
 
   // Ranges this short are sorted by comparing.
   static constexpr size_t kShortRange = 48;
+
+  // Appends the name, and as its key a copy of it to be folded there.
+  char *Push(std::string_view name) {
+    uint32_t start = static_cast<uint32_t>(names_.size());
+    names_ += name;
+    keys_ += name;
+    order_.push_back({0, start, static_cast<uint32_t>(name.size())});
+    return keys_.data() + start;
+  }
 
   std::string_view Key(const Place &place) const { return std::string_view(keys_).substr(place.start, place.size); }
   std::string_view Name(const Place &place) const { return std::string_view(names_).substr(place.start, place.size); }
