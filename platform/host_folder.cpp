@@ -2,11 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -20,18 +29,133 @@ EntryKind KindOfMode(mode_t mode) {
 // The kind of an entry from its type in the folder; a link or an unknown
 // type is looked up inside the open folder, so that the entries of a path
 // longer than the host allows are still told apart.
-EntryKind KindOf(int folderFd, const dirent *entry) {
-  switch (entry->d_type) {
+EntryKind KindOf(int folderFd, const char *name, unsigned char type) {
+  switch (type) {
     case DT_REG: return EntryKind::File;
     case DT_DIR: return EntryKind::Folder;
     case DT_LNK:
     case DT_UNKNOWN: {
       struct stat info;
-      if (fstatat(folderFd, entry->d_name, &info, 0) != 0) return EntryKind::Other;
+      if (fstatat(folderFd, name, &info, 0) != 0) return EntryKind::Other;
       return KindOfMode(info.st_mode);
     }
     default: return EntryKind::Other;
   }
+}
+
+bool IsDotEntry(const char *name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+// --- Big folders read by several readers side by side ---
+//
+// An ext4 folder with a hash index is read in the order of its names'
+// hashes, and a place in it (lseek, an entry's d_off) is a hash: a reader
+// started at a hash reads on from the first entry at or after it. Readers
+// started at even steps of the hashes' range read disjoint runs of the
+// folder at once, and the runs one after another are the entries as one
+// reader reads them, in the same order.
+
+// Folders smaller than this are read by one reader (about 20,000 short
+// names): more would cost more in threads than they save.
+constexpr size_t kSizeWorthRuns = size_t{512} << 10;
+constexpr size_t kSizePerRun = size_t{512} << 10;
+constexpr unsigned kMostRuns = 4;
+
+// Places in a hash-indexed folder are the hash's upper 31 bits above its
+// lower 32, so all of them lie below 2^63.
+constexpr uint64_t kPlaces = uint64_t{1} << 63;
+
+// What a reader read of its run, [first, end) of the places.
+struct Run {
+  uint64_t first = 0, end = 0;
+  std::string names;  // each name and a 0 after it
+  struct Entry {
+    uint32_t name;  // where the name starts in `names`
+    unsigned char type;
+  };
+  std::vector<Entry> entries;
+  bool read = false;
+
+  const char *Name(size_t index) const { return names.data() + entries[index].name; }
+};
+
+// Reads a run through a descriptor of its own. The entry it meets first
+// lies at `first` or after it, maybe past `end` when the run holds none:
+// ReadInRuns sorts that out.
+void ReadRun(int folderFd, Run &run) {
+  int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(dirent64) char buffer[32 << 10];
+  bool more = lseek(fd, static_cast<off_t>(run.first), SEEK_SET) >= 0;
+  bool failed = !more;
+  while (more) {
+    ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      failed = got < 0;
+      break;
+    }
+    for (ssize_t at = 0; at < got && more;) {
+      const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+      at += entry->d_reclen;
+      run.entries.push_back({static_cast<uint32_t>(run.names.size()), entry->d_type});
+      run.names.append(entry->d_name, std::strlen(entry->d_name) + 1);
+      // d_off is the place of the entry after this one.
+      more = static_cast<uint64_t>(entry->d_off) < run.end;
+    }
+  }
+  close(fd);
+  run.read = !failed;
+}
+
+// Whether the open folder is one whose places are hashes.
+bool IsHashIndexed(int folderFd) {
+  struct statfs volume;
+  int flags = 0;
+  return fstatfs(folderFd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC &&
+         ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_INDEX_FL) != 0;
+}
+
+// Reads a big hash-indexed folder in runs, each on a thread of its own but
+// the first, which the calling thread reads. False when the folder is not
+// such a folder or a run could not be read: it is then read by one reader.
+bool ReadInRuns(int folderFd, size_t folderSize, std::vector<Run> &runs) {
+  unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  auto count = static_cast<unsigned>(std::min<size_t>({folderSize / kSizePerRun, kMostRuns, processors}));
+  if (folderSize < kSizeWorthRuns || count < 2 || !IsHashIndexed(folderFd)) return false;
+  runs.assign(count, Run());
+  // Steps of whole upper hashes.
+  uint64_t step = kPlaces / count & ~uint64_t{0xFFFFFFFF};
+  for (unsigned i = 0; i < count; i++) {
+    runs[i].first = i * step;
+    runs[i].end = i + 1 < count ? (i + 1) * step : std::numeric_limits<uint64_t>::max();
+  }
+  std::vector<std::thread> readers;
+  for (unsigned i = 1; i < count; i++) {
+    try {
+      readers.emplace_back(ReadRun, folderFd, std::ref(runs[i]));
+    } catch (const std::system_error &) {
+      break;  // the rest are read here
+    }
+  }
+  ReadRun(folderFd, runs[0]);
+  for (size_t i = readers.size() + 1; i < count; i++) ReadRun(folderFd, runs[i]);
+  for (std::thread &reader : readers) reader.join();
+  if (!std::all_of(runs.begin(), runs.end(), [](const Run &run) { return run.read; })) return false;
+
+  // A run that holds no entry met the first entry of a later run, and only
+  // that one: names are unique in a folder, so that entry is told by its
+  // name.
+  const char *nextFirst = nullptr;
+  for (size_t i = count; i-- > 0;) {
+    Run &run = runs[i];
+    if (run.entries.empty()) continue;
+    if (nextFirst && std::strcmp(run.Name(0), nextFirst) == 0) {
+      if (run.entries.size() != 1) return false;  // the folder changed under the readers
+      run.entries.clear();
+      continue;
+    }
+    nextFirst = run.Name(0);
+  }
+  return true;
 }
 
 // Reads a folder's entries but "." and ".." into `visit`, until it says
@@ -40,11 +164,24 @@ template <class Reserve, class Visit>
 bool ReadFolder(const std::string &hostFolder, bool kinds, Reserve reserve, Visit visit) {
   DIR *dir = opendir(hostFolder.c_str());
   if (!dir) return false;
-  if (struct stat info; fstat(dirfd(dir), &info) == 0 && info.st_size > 0) reserve(static_cast<size_t>(info.st_size));
-  while (const dirent *entry = readdir(dir)) {
-    const char *name = entry->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    if (!visit(std::string_view(name), kinds ? KindOf(dirfd(dir), entry) : EntryKind::Other)) break;
+  int fd = dirfd(dir);
+  size_t size = 0;
+  if (struct stat info; fstat(fd, &info) == 0 && info.st_size > 0) reserve(size = static_cast<size_t>(info.st_size));
+  if (std::vector<Run> runs; ReadInRuns(fd, size, runs)) {
+    bool going = true;
+    for (const Run &run : runs) {
+      for (size_t i = 0; going && i < run.entries.size(); i++) {
+        const char *name = run.Name(i);
+        if (!IsDotEntry(name))
+          going = visit(std::string_view(name), kinds ? KindOf(fd, name, run.entries[i].type) : EntryKind::Other);
+      }
+    }
+  } else {
+    while (const dirent *entry = readdir(dir)) {
+      const char *name = entry->d_name;
+      if (IsDotEntry(name)) continue;
+      if (!visit(std::string_view(name), kinds ? KindOf(fd, name, entry->d_type) : EntryKind::Other)) break;
+    }
   }
   closedir(dir);
   return true;

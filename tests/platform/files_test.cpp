@@ -1,5 +1,6 @@
 // The layer's services on files: folder listings, the first-match search,
 // opening files for reading, the program's data and the sound call.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -210,6 +211,91 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
   temp.Write("exact/new.txt", "new");
   again = platform::ListFiles("C:\\exact");
   EXPECT_NE(std::find(again.begin(), again.end(), "new.txt"), again.end());
+}
+
+// A folder's entries and their kinds in the folder's own order, as one
+// readdir walk gives them.
+std::vector<platform::HostEntry> ReadByOneWalk(const std::string &hostFolder) {
+  std::vector<platform::HostEntry> entries;
+  DIR *dir = opendir(hostFolder.c_str());
+  if (!dir) return entries;
+  while (const dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    platform::EntryKind kind = platform::EntryKind::Other;
+    if (stat((hostFolder + "/" + name).c_str(), &info) == 0)
+      kind = S_ISREG(info.st_mode)   ? platform::EntryKind::File
+             : S_ISDIR(info.st_mode) ? platform::EntryKind::Folder
+                                     : platform::EntryKind::Other;
+    entries.push_back({name, kind});
+  }
+  closedir(dir);
+  return entries;
+}
+
+bool SameEntries(const std::vector<platform::HostEntry> &a, const std::vector<platform::HostEntry> &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const platform::HostEntry &x, const platform::HostEntry &y) {
+    return x.Name == y.Name && x.Kind == y.Kind;
+  });
+}
+
+// A big folder is read by several readers at once where the host allows it
+// (hash-indexed ext4 folders): what they read, put back together, is the
+// folder's entries in the order of one walk, the full folder as well as one
+// whose entries were nearly all removed (its runs mostly empty), and a
+// visit that stops early sees the walk's first entries.
+TEST(HostFolder, BigFoldersReadAsOneWalkReadsThem) {
+  TempDir temp;
+  std::string folder = temp.MakeDir("big");
+  // Long names make the folder big enough for several readers.
+  const std::string stem = "an entry whose name is long enough to fill the folder ";
+  constexpr int kEntries = 24000;
+  for (int i = 0; i < kEntries; i++) {
+    std::string name = folder + "/" + stem + std::to_string(i);
+    if (i % 1000 == 7) name += " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";  // "日本語"
+    if (i % 5000 == 3) {
+      ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+    } else if (i % 5000 == 4) {
+      ASSERT_EQ(symlink("no such file", name.c_str()), 0);
+    } else {
+      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+  }
+
+  std::vector<platform::HostEntry> walked = ReadByOneWalk(folder);
+  ASSERT_EQ(walked.size(), size_t{kEntries});
+  std::vector<platform::HostEntry> read;
+  ASSERT_TRUE(platform::ReadHostFolder(folder, read));
+  EXPECT_TRUE(SameEntries(read, walked));
+
+  std::vector<std::string> visited;
+  ASSERT_TRUE(platform::VisitHostFolder(folder, [](size_t) {}, [&](std::string_view name, platform::EntryKind) {
+    visited.emplace_back(name);
+    return visited.size() < 100;
+  }));
+  ASSERT_EQ(visited.size(), 100u);
+  for (size_t i = 0; i < visited.size(); i++) EXPECT_EQ(visited[i], walked[i].Name);
+
+  // The folder keeps its size as entries go. Left: six spread over the
+  // folder, the walk's last among them; then that last one alone (every
+  // reader before it meets it); then none.
+  auto keepOnly = [&](const std::vector<size_t> &kept) {
+    std::vector<platform::HostEntry> now = ReadByOneWalk(folder);
+    for (size_t i = 0; i < now.size(); i++)
+      if (std::find(kept.begin(), kept.end(), i) == kept.end()) fs::remove(folder + "/" + now[i].Name);
+  };
+  for (const std::vector<size_t> &kept : {std::vector<size_t>{0, 1, 2000, 9000, 17000, kEntries - 1},
+                                          std::vector<size_t>{5}, std::vector<size_t>{}}) {
+    keepOnly(kept);
+    SCOPED_TRACE(kept.size());
+    walked = ReadByOneWalk(folder);
+    ASSERT_EQ(walked.size(), kept.size());
+    ASSERT_TRUE(platform::ReadHostFolder(folder, read));
+    EXPECT_TRUE(SameEntries(read, walked));
+  }
 }
 
 TEST(FolderListing, UnreadableFolderGivesNothing) {
