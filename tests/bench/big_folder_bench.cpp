@@ -5,8 +5,9 @@
 // 10,000 subfolders, each against an empty folder, sampled in turn. Then,
 // in the list of 100,000 rows, End, Page Down and a typed letter: from the
 // key until the list has been painted with its new selection (one frame,
-// 16 ms), and until the pane has been painted with the newly selected
-// file's view (5 ms).
+// 16 ms), and from the selection the key made (the list's click event) until
+// the pane has been painted with the newly selected file's view (5 ms), as
+// a selection in the window's latency benchmark.
 //
 // Each pane sample is followed by one of Qt's own QPlainTextEdit given the
 // same text by one setPlainText and repainted.
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,14 +194,24 @@ void MeasureEntering(Setup &s) {
 void KeySample(Setup &s, int key, const QString &text, Figures &answer, Figures &pane, Figures &baseline,
                const std::function<bool(int row)> &expected) {
   s.files->setFocus();
+  // The moment the list raises its click event for the key's selection.
+  TFileListBox *list = s.headless->form()->FileListBox1;
+  TNotifyEvent click = list->OnClick;
+  std::optional<Clock::time_point> selected;
+  list->OnClick = [&](TObject *sender) {
+    if (!selected) selected = Clock::now();
+    click(sender);
+  };
   int listBefore = s.filePaints->paints, memoBefore = s.memoPaints->paints;
   Clock::time_point start = Clock::now();
   s.Key(s.files, key, text);
   bool listed = WaitForPaint(s.filePaints, listBefore, kPaintWaitMs);
   double answered = MsSince(start);
   bool viewed = WaitForPaint(s.memoPaints, memoBefore, kPaintWaitMs);
-  double shown = MsSince(start);
+  double shown = selected ? MsSince(*selected) : -1;
+  list->OnClick = click;
   Check(listed && viewed, "the list or the pane was not painted");
+  Check(selected.has_value(), "the key raised no click event");
   Check(expected(s.files->currentIndex().row()), "the row the key selects");
   if (!listed || !viewed) std::printf("  after %s: row %d\n", answer.name, s.files->currentIndex().row());
   answer.ms.push_back(answered);
