@@ -54,10 +54,11 @@ bool IsDotEntry(const char *name) { return name[0] == '.' && (name[1] == 0 || (n
 // folder at once, and the runs one after another are the entries as one
 // reader reads them, in the same order.
 
-// Folders smaller than this are read by one reader (about 20,000 short
-// names): more would cost more in threads than they save.
-constexpr size_t kSizeWorthRuns = size_t{512} << 10;
-constexpr size_t kSizePerRun = size_t{512} << 10;
+// Folders smaller than this (some 8,000 short names) are read by one
+// reader: more would cost about as much in threads as they save. Above it,
+// a reader for each 128 KiB, four at most: more gave little more.
+constexpr size_t kSizeWorthRuns = size_t{256} << 10;
+constexpr size_t kSizePerRun = size_t{128} << 10;
 constexpr unsigned kMostRuns = 4;
 
 // Places in a hash-indexed folder are the hash's upper 31 bits above its
