@@ -69,7 +69,8 @@ void WriteFiles(const std::string &folder, int count, const std::string &bytes) 
   }
 }
 
-// The folder's entries read alone: the floor under any listing of it.
+// The folder's entries read alone by one readdir walk, the floor under a
+// listing that reads them so.
 double ReadFolderAloneMs(const std::string &folder) {
   Clock::time_point start = Clock::now();
   DIR *dir = opendir(folder.c_str());
@@ -182,7 +183,7 @@ void MeasureEntering(Setup &s) {
     }
   }
   for (const Figures *figures : {&empty, &files, &folders}) Print(*figures);
-  std::printf("floor: the 100,000-file folder read alone (opendir/readdir) = %.2f ms\n",
+  std::printf("beside them: the 100,000-file folder read alone by one readdir walk = %.2f ms\n",
               ReadFolderAloneMs(s.root / "files"));
   Ratio(files, empty, kFilesRatio);
   Ratio(folders, empty, kSubfoldersRatio);
