@@ -241,22 +241,28 @@ class RoundTripCache {
 
 bool Utf8ToCp932RoundTrip(std::string_view utf8, std::string &cp932) {
   static thread_local RoundTripCache cache;
-  cp932.clear();
+  // No character takes more bytes in code page 932 than in UTF-8.
+  cp932.resize(utf8.size());
+  char *out = cp932.data();
   auto *p = reinterpret_cast<const unsigned char *>(utf8.data()), *end = p + utf8.size();
+  bool exact = true;
   while (p < end) {
     if (*p < 0x80) {  // ASCII is its own text both ways
-      cp932 += static_cast<char>(*p++);
+      *out++ = static_cast<char>(*p++);
       continue;
     }
     size_t length = Utf8SequenceLength(p, end);
-    if (length == 0) return false;
-    int32_t code = cache.Code(CodePointAt(p, length));
+    int32_t code = length == 0 ? -1 : cache.Code(CodePointAt(p, length));
+    if (code < 0) {
+      exact = false;
+      break;
+    }
     p += length;
-    if (code < 0) return false;
-    if (code >= 0x100) cp932 += static_cast<char>(code >> 8);
-    cp932 += static_cast<char>(code & 0xFF);
+    if (code >= 0x100) *out++ = static_cast<char>(code >> 8);
+    *out++ = static_cast<char>(code & 0xFF);
   }
-  return true;
+  cp932.resize(static_cast<size_t>(out - cp932.data()));
+  return exact;
 }
 
 size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {

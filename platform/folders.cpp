@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -80,8 +81,12 @@ class SortedNames {
   // Eight bytes of a key from `depth` on, as one number; past the key's end
   // 00, which no name holds, so that a shorter key comes first.
   uint64_t HeadAt(const Place &place, size_t depth) const {
-    uint64_t head = 0;
     const char *key = keys_.data() + place.start;
+    uint64_t head = 0;
+    if (depth + 8 <= place.size) {
+      std::memcpy(&head, key + depth, 8);
+      return __builtin_bswap64(head);  // the first byte the most significant
+    }
     for (size_t at = depth; at < depth + 8; at++)
       head = head << 8 | (at < place.size ? static_cast<unsigned char>(key[at]) : 0);
     return head;
