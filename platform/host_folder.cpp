@@ -54,10 +54,10 @@ bool IsDotEntry(const char *name) { return name[0] == '.' && (name[1] == 0 || (n
 // folder at once, and the runs one after another are the entries as one
 // reader reads them, in the same order.
 
-// Folders smaller than this (some 8,000 short names) are read by one
-// reader: more would cost about as much in threads as they save. Above it,
-// a reader for each 128 KiB, four at most: more gave little more.
-constexpr size_t kSizeWorthRuns = size_t{256} << 10;
+// A reader for each 128 KiB of folder, four at most: more gave little more.
+// A folder with room for fewer than two (256 KiB, some 8,000 short names)
+// is read by one reader, as more would cost about as much in threads as
+// they save.
 constexpr size_t kSizePerRun = size_t{128} << 10;
 constexpr unsigned kMostRuns = 4;
 
@@ -121,7 +121,7 @@ bool IsHashIndexed(int folderFd) {
 bool ReadInRuns(int folderFd, size_t folderSize, std::vector<Run> &runs) {
   unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   auto count = static_cast<unsigned>(std::min<size_t>({folderSize / kSizePerRun, kMostRuns, processors}));
-  if (folderSize < kSizeWorthRuns || count < 2 || !IsHashIndexed(folderFd)) return false;
+  if (count < 2 || !IsHashIndexed(folderFd)) return false;
   runs.assign(count, Run());
   // Steps of whole upper hashes.
   uint64_t step = kPlaces / count & ~uint64_t{0xFFFFFFFF};
