@@ -68,6 +68,7 @@ void TextView::Replace() {
   // start, not modified.
   edit_->setPlainText(QString());
   if (memo_->Lines.empty()) return;
+  Shape(false);
   // A text that surely needs the vertical bar gets it before it goes in:
   // the bar appearing afterwards would narrow the box, and Qt then lays out
   // every block anew, a text layout each.
@@ -99,11 +100,30 @@ void TextView::Append(size_t first) {
     while (to < lines.size() && (to == from || room + DecodedRoom(lines[to]) <= kPieceUnits))
       room += DecodedRoom(lines[to++]);
     DecodeLines(lines, from, to, piece);
+    if (!shaped_ && !FitsUnshaped(piece)) Shape(true);
     cursor.insertText(piece);
     from = to;
   }
   cursor.endEditBlock();
   document->setUndoRedoEnabled(undo);
+}
+
+bool TextView::FitsUnshaped(const QString &text) {
+  QFont font = edit_->font();
+  font.setStyleStrategy(QFont::PreferDefault);
+  if (!unshaped_ || unshaped_->Font() != font) unshaped_.emplace(font);
+  return unshaped_->Fits(text);
+}
+
+// Each new text starts unshaped and is shaped once a piece of it would not
+// come out the same unshaped (see UnshapedText).
+void TextView::Shape(bool shaped) {
+  if (shaped == shaped_) return;
+  QFont strategy;
+  if (!shaped) strategy.setStyleStrategy(QFont::PreferNoShaping);
+  // Only the strategy is the box's own: family and size stay the window's.
+  edit_->setFont(strategy);
+  shaped_ = shaped;
 }
 
 }  // namespace platform::qt

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <optional>
 
 #include "platform/memo.h"
 #include "platform/qt/control_view.h"
+#include "platform/qt/unshaped_text.h"
 
 namespace platform::qt {
 
@@ -37,12 +39,18 @@ class TextView : public ControlView {
   // The memo's lines from `first` on added at the end of the box's text, a
   // piece at a time, as one edit kept out of the undo history.
   void Append(size_t first);
+  // Whether `text` looks the same laid out unshaped in the box's font.
+  bool FitsUnshaped(const QString &text);
+  // The box lays out its text unshaped, or shaped as Qt does by default.
+  void Shape(bool shaped);
 
   TMemo *memo_;
   TextBox *edit_;
   unsigned clearCount_ = 0;
   size_t shown_ = 0;
   bool filled_ = false;
+  bool shaped_ = true;
+  std::optional<UnshapedText> unshaped_;
 };
 
 }  // namespace platform::qt

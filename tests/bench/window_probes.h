@@ -51,11 +51,12 @@ inline bool WaitForPaint(const PaintCounter *counter, int before, int waitMs) {
 }
 
 // Qt's own box, in a window of its own alike in font and size to the main
-// window, alike in geometry and wrap mode to the pane: the baseline a view
-// of the pane is held to.
+// window, alike in geometry and wrap mode to the pane, and given the font
+// the pane lays its text out in: the baseline a view of the pane is held to.
 class QtBox {
  public:
-  QtBox(const QFont &font, const QWidget *mainWindow, const QPlainTextEdit *pane) : window_(new QWidget) {
+  QtBox(const QFont &font, const QWidget *mainWindow, const QPlainTextEdit *pane)
+      : window_(new QWidget), pane_(pane) {
     window_->setFont(font);
     window_->resize(mainWindow->size());
     box_ = new QPlainTextEdit(window_);
@@ -72,6 +73,7 @@ class QtBox {
   // a short text; seconds, or negative when the box was not painted within
   // `waitMs`.
   double Sample(const QString &text, int waitMs) {
+    if (box_->font() != pane_->font()) box_->setFont(pane_->font());
     int before = paints_->paints;
     box_->setPlainText(QStringLiteral("zero\n"));
     if (!WaitForPaint(paints_, before, waitMs)) return -1;
@@ -84,6 +86,7 @@ class QtBox {
 
  private:
   QWidget *window_;
+  const QPlainTextEdit *pane_;
   QPlainTextEdit *box_;
   PaintCounter *paints_;
 };

@@ -22,12 +22,13 @@
 
 namespace {
 
+// The suite's one application, whichever test makes it.
 QApplication &App() {
   static int argc = 1;
   static char name[] = "peramiru_qt_views_tests";
   static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  return *static_cast<QApplication *>(QCoreApplication::instance());
 }
 
 // What the box must hold for the memo's lines: each line and a break, a lone
@@ -86,9 +87,15 @@ class TextViewTest : public ::testing::Test {
 
 // The cases run one after the other on the same two boxes, so that each
 // also starts from what the one before left: short to long, long to long,
-// long to short, long to empty, hidden to shown.
+// long to short, long to empty, hidden to shown. They run in Qt's default
+// font, which shapes Latin text (kerning, ligatures), and again in the
+// window's Japanese font, in which the pane lays out unshaped what shaping
+// would leave alone: either way it must draw what Qt's box draws.
 TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
   std::vector<std::string> listing = ListingLines(3000, 0), again = ListingLines(3000, 7);
+  // A user-defined character, which no font has, in the listing's last piece.
+  std::vector<std::string> userDefined = listing;
+  userDefined.back() += "\xf0\x40";
   struct Case {
     const char *name;
     std::vector<std::string> lines;
@@ -104,40 +111,54 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
       {"lines added in many pieces", listing, true, false},
       {"a listing shown after the pane was hidden", again, false, true},
       {"nothing after a listing", {}, false, false},
+      // 日, a user-defined character, 本; a character only a fallback font
+      // has (the n-ary sum); a listing that ends in a user-defined character
+      {"characters the font does not have", {"\x93\xfa\xf0\x40\x96\x7b", "\x87\x94 = 1"}, false, false},
+      {"a user-defined character in a later piece", userDefined, false, false},
+      {"the same added to a line", userDefined, true, false},
   };
-  for (const Case &c : cases) {
-    if (c.hiddenFirst) {
-      memo_.Visible = false;
+  QFont japanese;
+  japanese.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), "IPAGothic"});
+  japanese.setStyleHint(QFont::Monospace);
+  japanese.setFixedPitch(true);
+  japanese.setPixelSize(12);
+  for (const QFont &font : {QFont(), japanese}) {
+    window_.setFont(font);
+    SCOPED_TRACE(font.families().join(u',').toStdString());
+    for (const Case &c : cases) {
+      if (c.hiddenFirst) {
+        memo_.Visible = false;
+        view_->Sync();
+        reference_->hide();
+        QApplication::processEvents();
+        memo_.Visible = true;
+      }
+      memo_.Clear();
+      if (c.added) {
+        memo_.Add("first");
+        view_->Sync();
+      }
+      for (const std::string &line : c.lines) memo_.Add(line);
       view_->Sync();
-      reference_->hide();
+      if (c.hiddenFirst) reference_->show();
+      reference_->setPlainText(Expected(memo_.Lines));
       QApplication::processEvents();
-      memo_.Visible = true;
-    }
-    memo_.Clear();
-    if (c.added) {
-      memo_.Add("first");
-      view_->Sync();
-    }
-    for (const std::string &line : c.lines) memo_.Add(line);
-    view_->Sync();
-    if (c.hiddenFirst) reference_->show();
-    reference_->setPlainText(Expected(memo_.Lines));
-    QApplication::processEvents();
 
-    QPlainTextEdit *ours = Ours();
-    EXPECT_EQ(ours->toPlainText(), Expected(memo_.Lines)) << c.name;
-    EXPECT_EQ(ours->document()->blockCount(), reference_->document()->blockCount()) << c.name;
-    EXPECT_EQ(ours->verticalScrollBar()->isVisible(), reference_->verticalScrollBar()->isVisible()) << c.name;
-    EXPECT_EQ(ours->verticalScrollBar()->value(), reference_->verticalScrollBar()->value()) << c.name;
-    EXPECT_EQ(ours->viewport()->width(), reference_->viewport()->width()) << c.name;
-    EXPECT_EQ(ours->viewport()->grab().toImage(), reference_->viewport()->grab().toImage()) << c.name;
-    if (c.added) continue;  // an addition keeps the cursor and the history it found
-    EXPECT_EQ(ours->document()->toHtml(), reference_->document()->toHtml()) << c.name;
-    EXPECT_EQ(ours->textCursor().position(), 0) << c.name;
-    EXPECT_EQ(ours->textCursor().anchor(), 0) << c.name;
-    EXPECT_EQ(ours->document()->isModified(), reference_->document()->isModified()) << c.name;
-    EXPECT_EQ(ours->document()->isUndoAvailable(), reference_->document()->isUndoAvailable()) << c.name;
-    EXPECT_EQ(ours->document()->isRedoAvailable(), reference_->document()->isRedoAvailable()) << c.name;
+      QPlainTextEdit *ours = Ours();
+      EXPECT_EQ(ours->toPlainText(), Expected(memo_.Lines)) << c.name;
+      EXPECT_EQ(ours->document()->blockCount(), reference_->document()->blockCount()) << c.name;
+      EXPECT_EQ(ours->verticalScrollBar()->isVisible(), reference_->verticalScrollBar()->isVisible()) << c.name;
+      EXPECT_EQ(ours->verticalScrollBar()->value(), reference_->verticalScrollBar()->value()) << c.name;
+      EXPECT_EQ(ours->viewport()->width(), reference_->viewport()->width()) << c.name;
+      EXPECT_EQ(ours->viewport()->grab().toImage(), reference_->viewport()->grab().toImage()) << c.name;
+      if (c.added) continue;  // an addition keeps the cursor and the history it found
+      EXPECT_EQ(ours->document()->toHtml(), reference_->document()->toHtml()) << c.name;
+      EXPECT_EQ(ours->textCursor().position(), 0) << c.name;
+      EXPECT_EQ(ours->textCursor().anchor(), 0) << c.name;
+      EXPECT_EQ(ours->document()->isModified(), reference_->document()->isModified()) << c.name;
+      EXPECT_EQ(ours->document()->isUndoAvailable(), reference_->document()->isUndoAvailable()) << c.name;
+      EXPECT_EQ(ours->document()->isRedoAvailable(), reference_->document()->isRedoAvailable()) << c.name;
+    }
   }
 }
 

@@ -119,7 +119,13 @@ TEST_F(WindowTest, StartShowsTheFormAsDescribed) {
   EXPECT_EQ(font.families().front(), QString::fromUtf8("ＭＳ ゴシック"));
   EXPECT_TRUE(font.families().contains("IPAGothic"));
   EXPECT_EQ(font.pixelSize(), 12);
-  EXPECT_EQ(Memo()->font(), font);
+  // The text box has the window's font, laid out unshaped for its Japanese
+  // help text (IPAGothic shapes none of it).
+  QFont memoFont = Memo()->font();
+  EXPECT_TRUE(memoFont.styleStrategy() & QFont::PreferNoShaping);
+  memoFont.setStyleStrategy(font.styleStrategy());
+  EXPECT_EQ(memoFont.toString(), font.toString());
+  EXPECT_EQ(memoFont.families(), font.families());
 
   // The help text, all 19 lines, in the text box.
   ASSERT_EQ(form()->Memo1->Lines.size(), 19u);

@@ -1,0 +1,148 @@
+// Which texts the pane may lay out unshaped: those that come out glyph for
+// glyph and place for place as Qt lays them out shaped.
+#include "platform/qt/unshaped_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QGlyphRun>
+#include <QApplication>
+#include <QRawFont>
+#include <QTextLayout>
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/encoding.h"
+
+namespace {
+
+// The suite's one application, whichever test makes it.
+void App() {
+  static int argc = 1;
+  static char name[] = "peramiru_qt_views_tests";
+  static char *argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+// The window's font: its own family, missing here, then IPAGothic.
+QFont JapaneseFont(int pixels) {
+  QFont font;
+  font.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), "IPAGothic"});
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPixelSize(pixels);
+  return font;
+}
+
+// A font with kerning, ligatures and marks for Latin text.
+QFont LatinFont(int pixels) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QString Text(const std::string &cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
+
+// Every glyph of a line of `text`, as its font, glyph index and place, in
+// order of place.
+using Glyph = std::tuple<std::string, quint32, qreal, qreal>;
+std::vector<Glyph> Glyphs(const QString &text, QFont font, QFont::StyleStrategy strategy) {
+  font.setStyleStrategy(strategy);
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine().setLineWidth(1e6);
+  layout.endLayout();
+  std::vector<Glyph> glyphs;
+  for (const QGlyphRun &run : layout.glyphRuns())
+    for (qsizetype i = 0; i < run.glyphIndexes().size(); i++)
+      glyphs.emplace_back(run.rawFont().familyName().toStdString(), run.glyphIndexes()[i], run.positions()[i].x(),
+                          run.positions()[i].y());
+  std::sort(glyphs.begin(), glyphs.end(), [](const auto &a, const auto &b) { return std::get<2>(a) < std::get<2>(b); });
+  return glyphs;
+}
+
+// Where `text` lays out otherwise unshaped than shaped, or nothing.
+std::string Difference(const QString &text, const QFont &font) {
+  std::vector<Glyph> unshaped = Glyphs(text, font, QFont::PreferNoShaping), shaped = Glyphs(text, font, QFont::PreferDefault);
+  if (unshaped == shaped) return {};
+  size_t at = 0;
+  while (at < unshaped.size() && at < shaped.size() && unshaped[at] == shaped[at]) at++;
+  auto describe = [&](const std::vector<Glyph> &glyphs) {
+    if (at == glyphs.size()) return std::string("nothing");
+    const Glyph &g = glyphs[at];
+    return std::get<0>(g) + " glyph " + std::to_string(std::get<1>(g)) + " at " + std::to_string(std::get<2>(g));
+  };
+  return "glyph " + std::to_string(at) + " of " + text.toStdString() + ": unshaped " + describe(unshaped) +
+         ", shaped " + describe(shaped);
+}
+
+TEST(UnshapedText, FitsWhatTheFontDrawsItselfAndShapingLeavesAlone) {
+  App();
+  platform::qt::UnshapedText japanese(JapaneseFont(12));
+  struct Case {
+    const char *name;
+    QString text;
+    bool fits;
+  } cases[] = {
+      {"nothing", QString(), true},
+      {"kanji, kana, punctuation and ASCII, over lines", Text("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x81\x41"
+                                                               "\nfi ffi AV To {} 0123\n\xb1\xb2\xb3"),
+       true},
+      {"a user-defined character, which no font has", Text("\x93\xfa\xf0\x40"), false},
+      {"a combining voiced mark, which the font's ccmp joins to its kana", QString::fromUtf8("か\u3099"), false},
+      {"a character of a script with a shaper of its own", QString::fromUtf8("\u0627"), false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(japanese.Fits(c.text), c.fits) << c.name;
+
+  // In a font that kerns and joins Latin letters, the letters it would kern
+  // or join do not fit.
+  platform::qt::UnshapedText latin(LatinFont(12));
+  ASSERT_EQ(QRawFont::fromFont(LatinFont(12)).familyName(), "DejaVu Sans");
+  EXPECT_FALSE(latin.Fits("AV")) << "a kerning pair";
+  EXPECT_FALSE(latin.Fits("fi")) << "a ligature";
+}
+
+// All of code page 932 but its user-defined rows (DEL, 80 and A0 among the
+// single bytes): in the window's font each character the font has fits;
+// there and in a font that shapes Latin text, every line of the characters
+// that fit lays out the same unshaped as shaped, glyph for glyph, at the
+// window's size and others.
+TEST(UnshapedText, CodePage932LaysOutTheSameUnshaped) {
+  App();
+  std::vector<QString> characters;
+  for (unsigned b = 0x20; b <= 0xDF; b++)
+    if (b <= 0x80 || b >= 0xA0) characters.push_back(Text(std::string(1, static_cast<char>(b))));
+  for (unsigned lead = 0x81; lead <= 0xFC; lead++) {
+    if ((lead > 0x9F && lead < 0xE0) || (lead >= 0xF0 && lead <= 0xF9)) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; trail++) {
+      QString c = Text(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+      if (trail != 0x7F && c != QChar(0xFFFD)) characters.push_back(c);
+    }
+  }
+  ASSERT_GT(characters.size(), 7000u);
+  for (bool japanese : {true, false})
+  for (int pixels : {12, 9, 16, 23}) {
+    QFont font = japanese ? JapaneseFont(pixels) : LatinFont(pixels);
+    platform::qt::UnshapedText unshaped(font);
+    QRawFont raw = QRawFont::fromFont(font);
+    QString line;
+    size_t fitting = 0;
+    for (size_t i = 0; i < characters.size(); i++) {
+      const QString &c = characters[i];
+      if (japanese && raw.supportsCharacter(c.at(0))) {
+        EXPECT_TRUE(unshaped.Fits(c)) << "U+" << std::hex << static_cast<unsigned>(c.at(0).unicode());
+      }
+      if (!unshaped.Fits(c)) continue;
+      line += c;
+      fitting++;
+      if (line.size() == 64 || i + 1 == characters.size()) {
+        EXPECT_EQ(Difference(line, font), "") << pixels << " px";
+        line.clear();
+      }
+    }
+    EXPECT_GT(fitting, 7000u) << pixels << " px, Japanese " << japanese;
+  }
+}
+
+}  // namespace
