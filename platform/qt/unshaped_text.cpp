@@ -90,19 +90,37 @@ class LayoutTable {
   }
 
  private:
-  // The lookups the default features use, by index.
+  // The lookups the default features use, by index, and those of the
+  // features a script or language requires, which apply whatever their tag.
   std::vector<unsigned> DefaultLookups() {
-    std::vector<unsigned> lookups;
+    std::vector<unsigned> required = RequiredFeatures(), lookups;
     const size_t features = table_.U16(6);
     const unsigned count = table_.U16(features);
     for (unsigned i = 0; i < count && table_.Ok(); i++) {
       const size_t record = features + 2 + 6 * size_t{i};
-      if (!table_.TagIs(record, IsDefaultFeature)) continue;
+      if (!table_.TagIs(record, IsDefaultFeature) && std::find(required.begin(), required.end(), i) == required.end())
+        continue;
       const size_t feature = features + table_.U16(record + 4);
       const unsigned indices = table_.U16(feature + 2);
       for (unsigned k = 0; k < indices && table_.Ok(); k++) lookups.push_back(table_.U16(feature + 4 + 2 * size_t{k}));
     }
     return lookups;
+  }
+
+  // The required feature of each script's languages, by index.
+  std::vector<unsigned> RequiredFeatures() {
+    std::vector<unsigned> required;
+    const size_t scripts = table_.U16(4);
+    for (unsigned i = 0, count = table_.U16(scripts); i < count && table_.Ok(); i++) {
+      const size_t script = scripts + table_.U16(scripts + 2 + 6 * size_t{i} + 4);
+      std::vector<size_t> languages;
+      if (unsigned fallback = table_.U16(script)) languages.push_back(script + fallback);
+      for (unsigned l = 0, n = table_.U16(script + 2); l < n && table_.Ok(); l++)
+        languages.push_back(script + table_.U16(script + 4 + 6 * size_t{l} + 4));
+      for (size_t language : languages)
+        if (unsigned feature = table_.U16(language + 2); feature != 0xFFFF) required.push_back(feature);
+    }
+    return required;
   }
 
   void Subtable(unsigned type, size_t at) {
@@ -228,9 +246,10 @@ bool UnshapedText::CharFits(char16_t c) {
       layout.createLine();
       layout.endLayout();
       const QList<QGlyphRun> runs = layout.glyphRuns();
+      // Its glyph in that font's character map, where shaping would start.
       if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1) {
         font = runs[0].rawFont();
-        glyph = runs[0].glyphIndexes()[0];
+        if (!font.glyphIndexesForChars(&ch, 1, &glyph, &glyphs) || glyphs != 1) glyph = 0;
       }
     }
     if (glyph != 0 && glyph < 0x10000) {
