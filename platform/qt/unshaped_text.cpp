@@ -41,13 +41,20 @@ bool IsDefaultShaperScript(QChar::Script script) {
 }
 
 // Big-endian numbers of a font table, read with bounds: a read past its end
-// marks the table as not understood.
+// marks the table as not understood, and so does a table that takes more
+// reading than any real font's (offsets may point back at the same long
+// lists over and over).
 class Table {
  public:
   explicit Table(QByteArray bytes) : bytes_(std::move(bytes)) {}
   bool Empty() const { return bytes_.isEmpty(); }
   bool Ok() const { return ok_; }
+  // Counts `steps` of work against the table's budget.
+  void Spend(size_t steps) {
+    if ((spent_ += steps) > kBudget) Fail();
+  }
   unsigned U16(size_t at) {
+    Spend(1);
     if (at + 2 > Size()) return Fail();
     return Byte(at) << 8 | Byte(at + 1);
   }
@@ -64,7 +71,9 @@ class Table {
     ok_ = false;
     return 0;
   }
+  static constexpr size_t kBudget = size_t{1} << 24;
   QByteArray bytes_;
+  size_t spent_ = 0;
   bool ok_ = true;
 };
 
@@ -167,7 +176,10 @@ class LayoutTable {
         Start(table_.U16(at + 4 + 2 * size_t{i}));
       } else if (format == 2) {
         const size_t range = at + 4 + 6 * size_t{i};
-        for (unsigned glyph = table_.U16(range), last = table_.U16(range + 2); glyph <= last; glyph++) Start(glyph);
+        const unsigned first = table_.U16(range), last = table_.U16(range + 2);
+        if (first > last) continue;
+        table_.Spend(last - first + 1);
+        for (unsigned glyph = first; glyph <= last && table_.Ok(); glyph++) Start(glyph);
       } else {
         return Anywhere();
       }

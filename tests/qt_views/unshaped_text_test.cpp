@@ -96,11 +96,12 @@ TEST(UnshapedText, FitsWhatTheFontDrawsItselfAndShapingLeavesAlone) {
   for (const Case &c : cases) EXPECT_EQ(japanese.Fits(c.text), c.fits) << c.name;
 
   // In a font that kerns and joins Latin letters, the letters it would kern
-  // or join do not fit.
+  // or join do not fit; those it leaves alone do.
   platform::qt::UnshapedText latin(LatinFont(12));
   ASSERT_EQ(QRawFont::fromFont(LatinFont(12)).familyName(), "DejaVu Sans");
   EXPECT_FALSE(latin.Fits("AV")) << "a kerning pair";
   EXPECT_FALSE(latin.Fits("fi")) << "a ligature";
+  EXPECT_TRUE(latin.Fits("abc"));
 }
 
 // All of code page 932 but its user-defined rows (DEL, 80 and A0 among the
