@@ -38,10 +38,15 @@ std::unique_ptr<ControlView> CreateView(TComponent *component, QWidget *parent) 
 QFont FormFont(const TFont &font) {
   // The form's own family, then those of its substitutes this machine has:
   // each missing one would be looked for again through fontconfig's
-  // substitutions whenever text is laid out.
+  // substitutions whenever text is laid out. They are looked up among the
+  // installed families as they are: QFontDatabase::hasFamily would first
+  // resolve each name as a fontconfig alias, a whole substitution run apiece
+  // (a quarter of the window's start).
+  const QStringList installed = QFontDatabase::families();
   QStringList families{Decode(font.Name)};
   for (const std::string &name : font.Substitutes)
-    if (QString family = QString::fromStdString(name); QFontDatabase::hasFamily(family)) families.append(family);
+    if (QString family = QString::fromStdString(name); installed.contains(family, Qt::CaseInsensitive))
+      families.append(family);
   QFont qfont;
   qfont.setFamilies(families);
   qfont.setStyleHint(QFont::Monospace, QFont::PreferDefault);
