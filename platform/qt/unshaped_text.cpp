@@ -232,7 +232,9 @@ UnshapedText::Shaping UnshapedText::ReadShaping(const QRawFont &font) {
 }
 
 UnshapedText::UnshapedText(const QFont &font)
-    : font_(font), primary_(QRawFont::fromFont(font)), fits_(0x10000, 0) {}
+    : font_(font), primary_(QRawFont::fromFont(font)), fits_(0x10000, 0) {
+  fits_[u'\n'] = 1;  // a line break is not laid out
+}
 
 const UnshapedText::Shaping &UnshapedText::ShapingOf(const QRawFont &font) {
   const QString key = font.familyName() + u'\n' + font.styleName();
@@ -274,8 +276,9 @@ bool UnshapedText::CharFits(char16_t c) {
 }
 
 bool UnshapedText::Fits(const QString &text) {
-  for (QChar c : text)
-    if (c != u'\n' && !CharFits(c.unicode())) return false;
+  const char16_t *c = reinterpret_cast<const char16_t *>(text.constData()), *end = c + text.size();
+  for (; c != end; c++)
+    if (fits_[*c] != 1 && !CharFits(*c)) return false;
   return true;
 }
 

@@ -68,6 +68,11 @@ struct Setup {
       text += QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
       text += u'\n';
     }
+    // Qt's box lays the text out as the pane does, shaped or not: the pane
+    // chooses once it has the text.
+    for (const std::string &line : lines) memo->Add(line);
+    Application->SyncViews();
+    baseline->setFont(window->ClientArea()->findChild<QPlainTextEdit *>("Memo1")->font());
     QApplication::processEvents();
   }
 
