@@ -41,6 +41,7 @@
 
 #include "platform/encoding.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/unshaped_text.h"
 #include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"
 
@@ -180,6 +181,7 @@ int SetTextSample(const std::string &textIn) {
   s.qtStart = StatusBytes("VmRSS:");
   QWidget *box;
   QPlainTextEdit *edit;
+  QFont font;
   {
     TempDir empty;
     ScopedDrives drives("C=" + empty.path());
@@ -188,7 +190,7 @@ int SetTextSample(const std::string &textIn) {
     auto *memo = form.ClientArea()->findChild<QPlainTextEdit *>("Memo1");
     if (!memo) return 1;
     box = new QWidget;
-    box->setFont(platform::qt::FormFont(headless.form()->Font));
+    font = platform::qt::FormFont(headless.form()->Font);
     box->resize(headless.form()->Width, headless.form()->Height);
     edit = new QPlainTextEdit(box);
     edit->setGeometry(memo->geometry());
@@ -203,6 +205,9 @@ int SetTextSample(const std::string &textIn) {
     in.read(reinterpret_cast<char *>(text.data()), bytes);
     if (!in) return 1;
   }
+  // Laid out as the pane lays it out, unshaped where that draws the same.
+  if (platform::qt::UnshapedText(font).Fits(text)) font.setStyleStrategy(QFont::PreferNoShaping);
+  box->setFont(font);
   auto *paints = new PaintCounter(edit->viewport());
   box->show();
   Settle();
