@@ -40,8 +40,7 @@ QFont FormFont(const TFont &font) {
   // each missing one would be looked for again through fontconfig's
   // substitutions whenever text is laid out. They are looked up among the
   // installed families as they are: QFontDatabase::hasFamily would first
-  // resolve each name as a fontconfig alias, a whole substitution run apiece
-  // (a quarter of the window's start).
+  // resolve each name as a fontconfig alias, a whole substitution run apiece.
   const QStringList installed = QFontDatabase::families();
   QStringList families{Decode(font.Name)};
   for (const std::string &name : font.Substitutes)

@@ -10,10 +10,12 @@
 // - every character has a glyph in the font or in a fallback font (with
 //   none, unshaped Qt draws nothing at all, not even the empty box);
 // - no glyph is one where a substitution or positioning of its font's
-//   default features starts, a kerning pair's first glyph among them, nor
-//   a ligature's second or later glyph (fonts for Japanese make voiced
-//   kana of a kana and a combining mark, so the kana alone change nothing);
-// - the font has no tables the engine applies outside of features.
+//   default features starts, nor the first glyph of a pair of its kern
+//   table, nor a ligature's second or later glyph (fonts for Japanese make
+//   voiced kana of a kana and a combining mark, so the kana alone change
+//   nothing);
+// - the font has none of Apple's layout tables, which the engine applies
+//   whatever the features.
 #pragma once
 
 #include <QFont>
@@ -39,9 +41,9 @@ class UnshapedText {
     bool anywhere = false;
     std::vector<bool> starts;  // by glyph index
   };
-  static Shaping ReadShaping(const QRawFont &font);
 
  private:
+  static Shaping ReadShaping(const QRawFont &font);
   bool CharFits(char16_t c);
   const Shaping &ShapingOf(const QRawFont &font);
 

@@ -19,17 +19,11 @@
 #include "platform/encoding.h"
 #include "platform/memo.h"
 #include "platform/qt/text_view.h"
+#include "qt_views.h"
 
 namespace {
 
-// The suite's one application, whichever test makes it.
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "peramiru_qt_views_tests";
-  static char *argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-  return *static_cast<QApplication *>(QCoreApplication::instance());
-}
+using qt_views::App;
 
 // What the box must hold for the memo's lines: each line and a break, a lone
 // CR or LF inside a line a break as well.
@@ -117,12 +111,7 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
       {"a user-defined character in a later piece", userDefined, false, false},
       {"the same added to a line", userDefined, true, false},
   };
-  QFont japanese;
-  japanese.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), "IPAGothic"});
-  japanese.setStyleHint(QFont::Monospace);
-  japanese.setFixedPitch(true);
-  japanese.setPixelSize(12);
-  for (const QFont &font : {QFont(), japanese}) {
+  for (const QFont &font : {QFont(), qt_views::JapaneseFont(12)}) {
     window_.setFont(font);
     SCOPED_TRACE(font.families().join(u',').toStdString());
     for (const Case &c : cases) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QGlyphRun>
-#include <QApplication>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
@@ -14,26 +13,11 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "qt_views.h"
 
 namespace {
 
-// The suite's one application, whichever test makes it.
-void App() {
-  static int argc = 1;
-  static char name[] = "peramiru_qt_views_tests";
-  static char *argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
-// The window's font: its own family, missing here, then IPAGothic.
-QFont JapaneseFont(int pixels) {
-  QFont font;
-  font.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), "IPAGothic"});
-  font.setStyleHint(QFont::Monospace);
-  font.setFixedPitch(true);
-  font.setPixelSize(pixels);
-  return font;
-}
+using qt_views::App, qt_views::JapaneseFont;
 
 // A font with kerning, ligatures and marks for Latin text.
 QFont LatinFont(int pixels) {
