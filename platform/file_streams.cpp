@@ -1,20 +1,29 @@
 // Streams for reading. A file is opened inside the open folder it lies in,
 // which is kept from one open to the next: the one-line listing opens every
 // file of one folder, each with one openat, one fstat, its reads and a
-// close. Those heads can be read ahead, by worker threads, in the order
-// they will be asked for.
+// close. Those heads can be read ahead, by worker threads kept for it, in
+// the order they will be asked for.
 #include "platform/file_streams.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// glibc 2.36 declares these without C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -152,34 +161,130 @@ int OpenRegularWinFile(const std::string &winPath) {
   return open ? OpenRegularAt(open->fd, hostName.c_str()) : -1;
 }
 
-// The heads of files of one folder, read by worker threads in the order they
-// will be asked for, a bounded number of files ahead of the asking. Each
-// worker takes a run of files at a time, so that the asking waits (and is
-// woken) once a run, not once a file. Each file is opened at a descriptor
-// of the folder of its own, with the same calls as when it is opened on
-// asking; what is asked next is taken in turn.
+class HeadsAhead;
+
+// The worker threads that read heads ahead: started by the first reading
+// ahead, and waiting between readings, so that a listing does not wait for
+// threads to start and end. Each reading is a job; the workers take part in
+// the current one until it has no files left to claim.
+//
+// Each worker opens and closes its files in a descriptor table of its own,
+// so that the workers do not queue for the lock of the process's table at
+// every open and close. It holds little else there: the copies of the
+// process's descriptors that its table starts with are closed at once (a
+// file the window closes must not stay open in a worker), but for the
+// standard streams, and each job's
+// folder is taken from the process's table through a pidfd of the process
+// (the same open folder, not its path opened again). Where the system
+// refuses any of this, the workers read in the process's table.
+class HeadReaders {
+ public:
+  // Returns once every worker has its table.
+  explicit HeadReaders(unsigned count) : count_(count), processFd_(OpenOwnPidfd()) {
+    for (unsigned w = 0; w < count; w++) std::thread([this] { Serve(); }).detach();
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return ready_ == count_; });
+  }
+
+  // Gives the workers `job`. One worker is woken, and it wakes the others:
+  // waking them all would hold up the asking thread for a good part of what
+  // the first run takes to read.
+  void Start(HeadsAhead *job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = job;
+      generation_++;
+    }
+    wake_.notify_one();
+  }
+
+  // Takes the current job from the workers: returns once none is working in
+  // it, and none takes part in it after.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = nullptr;
+    idle_.wait(lock, [this] { return working_ == 0; });
+  }
+
+  // The workers of the process, started on first use with one processor
+  // left to the asking thread, at most eight (more read no faster); null
+  // with a single processor.
+  static HeadReaders *Workers() {
+    static HeadReaders *workers = [] {
+      const unsigned processors = std::thread::hardware_concurrency();
+      // Never destroyed: its threads wait on it until the process ends.
+      return processors < 2 ? nullptr : new HeadReaders(std::min(processors - 1, 8u));
+    }();
+    return workers;
+  }
+
+ private:
+  // A pidfd of this process through which a worker takes descriptors from
+  // the process's table, or -1 where taking one or closing a range of
+  // descriptors is refused.
+  static int OpenOwnPidfd() {
+    int pidfd = pidfd_open(getpid(), 0);
+    if (pidfd < 0) return -1;
+    int probe = pidfd_getfd(pidfd, pidfd, 0);
+    if (probe < 0 || close_range(probe, probe, 0) != 0) {
+      if (probe >= 0) close(probe);
+      close(pidfd);
+      return -1;
+    }
+    return pidfd;
+  }
+
+  // Whether the calling worker now has a descriptor table of its own that
+  // holds only the pidfd and the standard streams (through which the
+  // run-time library reports a fatal error).
+  bool OwnTable() const {
+    constexpr unsigned kFirstAfterStreams = 3;
+    if (processFd_ < 0 || unshare(CLONE_FILES) != 0) return false;
+    const unsigned pidfd = static_cast<unsigned>(processFd_);
+    if (pidfd > kFirstAfterStreams) close_range(kFirstAfterStreams, pidfd - 1, 0);
+    close_range(std::max(pidfd + 1, kFirstAfterStreams), ~0U, 0);
+    return true;
+  }
+
+  void Serve();
+
+  const unsigned count_;
+  const int processFd_;  // kept open for the process's life
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  HeadsAhead *job_ = nullptr;
+  unsigned ready_ = 0, generation_ = 0, working_ = 0;
+};
+
+// The heads of files of one folder, read by the head readers (and the
+// asking thread, while it would wait) in the order they will be asked for,
+// a bounded number of files ahead of the asking. Each reader takes a run of
+// files at a time, so that the asking waits (and is woken) once a run, not
+// once a file. Each file is opened at a descriptor of the folder that the
+// listing opened, with the same calls as when it is opened on asking; what
+// is asked next is taken in turn.
 class HeadsAhead {
  public:
-  static constexpr unsigned kRunFiles = 64;
-  static constexpr unsigned kRuns = 8;  // runs read and not yet all asked for, at most
+  static constexpr unsigned kRunFiles = 16;
+  static constexpr unsigned kRuns = 32;  // runs read and not yet all asked for, at most
   static constexpr unsigned kSlots = kRuns * kRunFiles;  // a file's slot: its index modulo kSlots
 
   // The files `folder` + names[i], of host names hostNames[i], or the same
   // as shown where that is empty; those not `ahead` are opened when they are
   // asked for.
-  HeadsAhead(int folderFd, std::string folder, std::vector<std::string> names, std::vector<std::string> hostNames,
-             std::vector<bool> ahead, size_t bytes, unsigned workers)
-      : folderFd_(folderFd), folder_(std::move(folder)), names_(std::move(names)), hostNames_(std::move(hostNames)),
-        ahead_(std::move(ahead)),
-        bytes_(bytes), heads_(kSlots * bytes), files_(kSlots), runs_(kRuns) {
-    for (unsigned w = 0; w < workers; w++) workers_.emplace_back([this] { Work(); });
+  HeadsAhead(HeadReaders &readers, int folderFd, std::string folder, std::vector<std::string> names,
+             std::vector<std::string> hostNames, std::vector<bool> ahead, size_t bytes)
+      : readers_(readers), folderFd_(folderFd), folder_(std::move(folder)), names_(std::move(names)),
+        hostNames_(std::move(hostNames)), ahead_(std::move(ahead)), bytes_(bytes), heads_(kSlots * bytes),
+        files_(kSlots), runs_(kRuns) {
+    readers_.Start(this);
   }
 
   ~HeadsAhead() {
     stopping_.store(true);
     asked_.fetch_add(kRuns);  // wakes the workers waiting for room
     asked_.notify_all();
-    for (std::thread &worker : workers_) worker.join();
+    readers_.Finish();
     close(folderFd_);
   }
 
@@ -195,8 +300,7 @@ class HeadsAhead {
   // it did not open; `readAhead` false when it was left to be opened now.
   TReadStream *TakeNext(bool &readAhead, bool &refused) {
     const unsigned index = next_++, run = index / kRunFiles;
-    std::atomic<unsigned> &read = runs_[run % kRuns].read;  // the run's number + 1 once read
-    for (unsigned seen; (seen = read.load(std::memory_order_acquire)) != run + 1;) read.wait(seen);
+    WaitForRun(run);
     const File &file = files_[index % kSlots];
     readAhead = file.state != kLeft, refused = file.state == kRefused;
     TReadStream *stream = nullptr;
@@ -215,6 +319,23 @@ class HeadsAhead {
     return stream;
   }
 
+  // The folder's descriptor in the process's table.
+  int FolderFd() const { return folderFd_; }
+
+  // Claims runs of files and reads them at `folderFd`, until none is left
+  // or the reading is stopped: run by each of the head readers taking part.
+  void Work(int folderFd) {
+    for (;;) {
+      const unsigned run = claimed_.fetch_add(1);
+      if (size_t{run} * kRunFiles >= names_.size()) return;
+      // Room: every file of the run kRuns before this one has been asked for.
+      for (unsigned asked; !stopping_.load() && run >= (asked = asked_.load(std::memory_order_acquire)) + kRuns;)
+        asked_.wait(asked);
+      if (stopping_.load()) return;
+      ReadRun(run, folderFd);
+    }
+  }
+
  private:
   enum State : unsigned char { kRead, kRefused, kLeft };
   struct File {
@@ -228,36 +349,60 @@ class HeadsAhead {
 
   char *Head(size_t index) { return heads_.data() + index % kSlots * bytes_; }
 
-  void Work() {
-    for (;;) {
-      const unsigned run = claimed_.fetch_add(1);
-      const size_t first = size_t{run} * kRunFiles;
-      if (first >= names_.size()) return;
-      // Room: every file of the run kRuns before this one has been asked for.
-      for (unsigned asked; !stopping_.load() && run >= (asked = asked_.load(std::memory_order_acquire)) + kRuns;)
-        asked_.wait(asked);
-      if (stopping_.load()) return;
-      const size_t end = std::min(first + kRunFiles, names_.size());
-      for (size_t index = first; index < end; index++) {
-        File &file = files_[index % kSlots];
-        file.state = kLeft;
-        if (!ahead_[index]) continue;
-        const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
-        int fd = OpenRegularAt(folderFd_, hostName.c_str());
-        file.state = kRefused;
-        if (fd < 0) continue;
-        TReadStream opened;
-        opened.fd = fd;
-        file.got = ReadFile(&opened, Head(index), bytes_);
-        file.atEnd = opened.atEnd;
-        file.state = kRead;
-        close(fd);
-      }
-      runs_[run % kRuns].read.store(run + 1, std::memory_order_release);
-      runs_[run % kRuns].read.notify_all();
+  // Reads the files of `run` at `folderFd`, and tells.
+  void ReadRun(unsigned run, int folderFd) {
+    const size_t first = size_t{run} * kRunFiles, end = std::min(first + kRunFiles, names_.size());
+    for (size_t index = first; index < end; index++) {
+      File &file = files_[index % kSlots];
+      file.state = kLeft;
+      if (!ahead_[index]) continue;
+      const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
+      int fd = OpenRegularAt(folderFd, hostName.c_str());
+      file.state = kRefused;
+      if (fd < 0) continue;
+      TReadStream opened;
+      opened.fd = fd;
+      file.got = ReadFile(&opened, Head(index), bytes_);
+      file.atEnd = opened.atEnd;
+      file.state = kRead;
+      close(fd);
     }
+    runs_[run % kRuns].read.store(run + 1, std::memory_order_release);
+    runs_[run % kRuns].read.notify_all();
   }
 
+  // Waits until `run` has been read. The asking thread does not wait for
+  // the workers to come to a run: while its run is not read, it reads the
+  // next run that no worker has claimed (within the room), so that it
+  // reads on as fast as on asking where the workers are slow to be
+  // scheduled.
+  void WaitForRun(unsigned run) {
+    std::atomic<unsigned> &read = runs_[run % kRuns].read;  // the run's number + 1 once read
+    while (read.load(std::memory_order_acquire) != run + 1) {
+      unsigned claim = claimed_.load();
+      if (size_t{claim} * kRunFiles >= names_.size() || claim >= asked_.load() + kRuns) break;
+      if (claimed_.compare_exchange_weak(claim, claim + 1)) ReadRun(claim, folderFd_);
+    }
+    WaitUntil(read, run + 1);
+  }
+
+  // Waits for `value`, spinning first: a worker reads a run in well under a
+  // millisecond, and a processor that has gone to sleep takes a good part
+  // of that to be woken again. Past the spin, the thread sleeps.
+  static void WaitUntil(const std::atomic<unsigned> &atom, unsigned value) {
+    constexpr auto kSpin = std::chrono::milliseconds(1);
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned pauses = 1;; pauses++) {
+      if (atom.load(std::memory_order_acquire) == value) return;
+      if (pauses % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    for (unsigned seen; (seen = atom.load(std::memory_order_acquire)) != value;) atom.wait(seen);
+  }
+
+  HeadReaders &readers_;
   int folderFd_;
   std::string folder_;
   std::vector<std::string> names_, hostNames_;
@@ -266,11 +411,33 @@ class HeadsAhead {
   std::vector<char> heads_;
   std::vector<File> files_;
   std::vector<Run> runs_;
-  std::vector<std::thread> workers_;
   std::atomic<unsigned> claimed_{0}, asked_{0};  // runs claimed by the workers, runs all asked for
   std::atomic<bool> stopping_{false};
   unsigned next_ = 0;  // the asking thread's own: the next file asked for
 };
+
+void HeadReaders::Serve() {
+  const bool ownTable = OwnTable();
+  unsigned seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (++ready_ == count_) idle_.notify_all();
+  for (;;) {
+    wake_.wait(lock, [&] { return generation_ != seen; });
+    seen = generation_;
+    HeadsAhead *job = job_;
+    if (!job) continue;
+    const bool first = working_++ == 0;
+    lock.unlock();
+    if (first) wake_.notify_all();
+    // A worker that cannot take the folder leaves the job to the others and
+    // the asking thread.
+    int folderFd = ownTable ? pidfd_getfd(processFd_, job->FolderFd(), 0) : job->FolderFd();
+    if (folderFd >= 0) job->Work(folderFd);
+    if (ownTable && folderFd >= 0) close(folderFd);
+    lock.lock();
+    if (--working_ == 0) idle_.notify_all();
+  }
+}
 
 std::unique_ptr<HeadsAhead> headsAhead;
 
@@ -355,32 +522,38 @@ std::string WhyNotARegularFile(const std::string &hostPath) {
 std::string StartFolder;
 
 void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes) {
-  constexpr size_t kFewestFiles = 32;  // fewer are read sooner than threads start
+  constexpr size_t kFewestFiles = 32;  // fewer are read sooner than the workers wake
   headsAhead.reset();
-  // One processor is left to the asking thread, which cleans and shows the heads.
-  const unsigned processors = std::thread::hardware_concurrency();
-  if (names.size() < kFewestFiles || processors < 2 || names.size() > UINT32_MAX) return;
-  const unsigned workers = std::min(processors - 1, 4u);
-  if (winFolder.empty() || cp932::LastSeparator(winFolder) != winFolder.size() - 1) return;
-  // Only names that open in the folder itself are read ahead: a name with a
-  // separator of its own names another folder.
+  if (names.size() < kFewestFiles || names.size() > UINT32_MAX) return;
+  if (winFolder.empty() || cp932::LastSeparator(winFolder) != winFolder.size() - 1 || !IsAbsoluteFolder(winFolder)) return;
+  const OpenFolder *open = FolderOf(winFolder);
+  if (!open) return;
+  // Only names that open in the folder itself are read ahead, as they would
+  // open on asking: a name with a separator of its own names another
+  // folder. The folder ends in a separator, so a name's characters begin
+  // where it does.
+  const std::string hostFolder = open->hostPath;
   std::vector<std::string> hostNames(names.size());
   std::vector<bool> ahead(names.size());
-  int folderFd = -1;
-  std::string path, hostName;
+  bool any = false;
+  std::string hostName;
   for (size_t i = 0; i < names.size(); i++) {
-    path.assign(winFolder).append(names[i]);
-    const OpenFolder *open = nullptr;
-    if (cp932::LastSeparator(path) != winFolder.size() - 1 || !PlaceInFolder(path, open, hostName) || !open) continue;
-    if (hostName != names[i]) hostNames[i] = hostName;
-    ahead[i] = true;
-    folderFd = open->fd;
+    const std::string &name = names[i];
+    if (name.empty() || name == "." || name == ".." || cp932::LastSeparator(name) != std::string::npos ||
+        !platform::HostNameOf(hostFolder, name, hostName))
+      continue;
+    if (hostName != name) hostNames[i] = hostName;
+    ahead[i] = any = true;
   }
-  if (folderFd < 0) return;
-  int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  // Looking the names up may have read the folder's names afresh, and so
+  // the folder is opened again, as the first file asked for would.
+  if (!any || !(open = FolderOf(winFolder))) return;
+  HeadReaders *readers = HeadReaders::Workers();
+  if (!readers) return;
+  int fd = fcntl(open->fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
-  headsAhead = std::make_unique<HeadsAhead>(fd, winFolder, std::move(names), std::move(hostNames), std::move(ahead), bytes,
-                                            workers);
+  headsAhead = std::make_unique<HeadsAhead>(*readers, fd, winFolder, std::move(names), std::move(hostNames),
+                                            std::move(ahead), bytes);
 }
 
 TReadStream *OpenProgramData(const std::string &name) {

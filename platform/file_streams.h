@@ -42,10 +42,11 @@ void ReleaseOpenFolder();
 // Reads the first `bytes` bytes of the files `winFolder` + names[i], on
 // worker threads and in that order, ahead of the OpenForReading calls that
 // will ask for them: those get streams that hold what was read (and read on
-// from the file, opened again, past it). Each file is opened and read with
-// the same calls as on asking, a few hundred files at most ahead of it; a
-// path asked for out of turn ends the reading ahead. Few files, or a
-// single processor, are read on asking.
+// from the file, opened again, past it). An OpenForReading that would wait
+// for the workers reads the next files of the order itself. Each file is
+// opened and read once, with the same calls as on asking, a few hundred
+// files at most ahead of it; a path asked for out of turn ends the reading
+// ahead. Few files, or a single processor, are read on asking.
 void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes);
 
 // How many opens of a Windows-form path (OpenForReading, OpenRegularFile)

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/current_folder.h"
@@ -471,9 +474,23 @@ TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
   EXPECT_EQ(platform::RefusedOpens() - refusedBefore, 141u);  // 140 FIFOs and the missing file
 }
 
+// Descriptors on `folder` in the tables of all the process's threads: the
+// workers that read ahead have tables of their own.
+int DescriptorsInAnyThreadOn(const fs::path &folder) {
+  int count = 0;
+  for (const auto &task : fs::directory_iterator("/proc/self/task")) {
+    std::error_code error;
+    for (const auto &fd : fs::directory_iterator(task.path() / "fd", error)) {
+      std::error_code linkError;
+      if (fs::read_symlink(fd.path(), linkError) == folder) count++;
+    }
+  }
+  return count;
+}
+
 // A path asked for out of turn ends the reading ahead; every path opens as
 // it would without it. Letting go of the open folder ends it too, and no
-// descriptor on the folder is left.
+// descriptor on the folder is left, in any thread.
 TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
   TempDir temp;
   temp.MakeDir("d");
@@ -490,14 +507,6 @@ TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
     CloseStream(file);
     return bytes;
   };
-  auto descriptorsOnFolder = [&] {
-    int count = 0;
-    for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
-      std::error_code error;
-      if (fs::read_symlink(fd.path(), error) == temp / "d") count++;
-    }
-    return count;
-  };
   platform::ReadHeadsAhead("C:\\d\\", names, 200);
   EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
   EXPECT_EQ(contentOf("C:\\d\\n7"), "content n7");
@@ -505,9 +514,45 @@ TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
   platform::ReadHeadsAhead("C:\\d\\", names, 200);
   EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
   platform::ReleaseOpenFolder();
-  EXPECT_EQ(descriptorsOnFolder(), 0);
+  EXPECT_EQ(DescriptorsInAnyThreadOn(temp / "d"), 0);
   EXPECT_EQ(contentOf("C:\\d\\n1"), "content n1");
   platform::ReleaseOpenFolder();
+}
+
+// Where no worker ever comes (a child forked from the process has none of
+// its threads), the asking reads every head itself rather than wait.
+TEST(ReadHeadsAhead, AskingReadsOnWithoutWorkers) {
+  TempDir temp;
+  ScopedDrives drives("C=" + temp.path());
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; i++) {
+    names.push_back("n" + std::to_string(i));
+    temp.Write(names.back(), "content " + names.back());
+  }
+  auto readAll = [&] {
+    platform::ReadHeadsAhead("C:\\", names, 200);
+    for (const std::string &name : names) {
+      TReadStream *file = OpenForReading("C:\\" + name);
+      if (!file || ReadAll(file) != "content " + name) return false;
+      CloseStream(file);
+    }
+    return true;
+  };
+  ASSERT_TRUE(readAll());  // the workers are started
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(readAll() ? 0 : 1);
+  int status = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the reading waited for workers that never came";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(OpenProgramData, CurrentFolderFirstThenBesideTheProgram) {
