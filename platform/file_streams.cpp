@@ -24,6 +24,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -179,11 +180,20 @@ class HeadsAhead;
 // refuses any of this, the workers read in the process's table.
 class HeadReaders {
  public:
-  // Returns once every worker has its table.
-  explicit HeadReaders(unsigned count) : count_(count), processFd_(OpenOwnPidfd()) {
-    for (unsigned w = 0; w < count; w++) std::thread([this] { Serve(); }).detach();
+  // Starts up to `count` workers (fewer where the system refuses more
+  // threads: the asking thread reads what no worker does), and returns once
+  // each has its table.
+  explicit HeadReaders(unsigned count) : processFd_(OpenOwnPidfd()) {
+    unsigned started = 0;
+    for (; started < count; started++) {
+      try {
+        std::thread([this] { Serve(); }).detach();
+      } catch (const std::system_error &) {
+        break;
+      }
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return ready_ == count_; });
+    idle_.wait(lock, [&] { return ready_ == started; });
   }
 
   // Gives the workers `job`. One worker is woken, and it wakes the others:
@@ -248,7 +258,6 @@ class HeadReaders {
 
   void Serve();
 
-  const unsigned count_;
   const int processFd_;  // kept open for the process's life
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
@@ -420,7 +429,8 @@ void HeadReaders::Serve() {
   const bool ownTable = OwnTable();
   unsigned seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
-  if (++ready_ == count_) idle_.notify_all();
+  ready_++;
+  idle_.notify_all();
   for (;;) {
     wake_.wait(lock, [&] { return generation_ != seen; });
     seen = generation_;
