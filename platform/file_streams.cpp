@@ -187,7 +187,7 @@ class HeadReaders {
     unsigned started = 0;
     for (; started < count; started++) {
       try {
-        std::thread([this] { Serve(); }).detach();
+        std::thread([this, started] { Serve(started); }).detach();
       } catch (const std::system_error &) {
         break;
       }
@@ -218,7 +218,8 @@ class HeadReaders {
 
   // The workers of the process, started on first use with one processor
   // left to the asking thread, at most eight (more read no faster); null
-  // with a single processor.
+  // with a single processor. Only the first four read on past a listing's
+  // first runs (HeadsAhead::Work).
   static HeadReaders *Workers() {
     static HeadReaders *workers = [] {
       const unsigned processors = std::thread::hardware_concurrency();
@@ -256,7 +257,8 @@ class HeadReaders {
     return true;
   }
 
-  void Serve();
+  // The worker numbered `worker`, from 0.
+  void Serve(unsigned worker);
 
   const int processFd_;  // kept open for the process's life
   std::mutex mutex_;
@@ -332,9 +334,15 @@ class HeadsAhead {
   int FolderFd() const { return folderFd_; }
 
   // Claims runs of files and reads them at `folderFd`, until none is left
-  // or the reading is stopped: run by each of the head readers taking part.
-  void Work(int folderFd) {
+  // or the reading is stopped: run by each of the head readers taking part,
+  // `worker` its number. All the workers read a listing's first runs, the
+  // pane's first thousand lines; after them only four read on, as fast as
+  // the pane takes the lines in, where more would only spend processor
+  // time queueing for the file system.
+  void Work(int folderFd, unsigned worker) {
+    constexpr unsigned kEagerRuns = 64, kSteadyWorkers = 4;
     for (;;) {
+      if (worker >= kSteadyWorkers && claimed_.load() >= kEagerRuns) return;
       const unsigned run = claimed_.fetch_add(1);
       if (size_t{run} * kRunFiles >= names_.size()) return;
       // Room: every file of the run kRuns before this one has been asked for.
@@ -425,7 +433,7 @@ class HeadsAhead {
   unsigned next_ = 0;  // the asking thread's own: the next file asked for
 };
 
-void HeadReaders::Serve() {
+void HeadReaders::Serve(unsigned worker) {
   const bool ownTable = OwnTable();
   unsigned seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -442,7 +450,7 @@ void HeadReaders::Serve() {
     // A worker that cannot take the folder leaves the job to the others and
     // the asking thread.
     int folderFd = ownTable ? pidfd_getfd(processFd_, job->FolderFd(), 0) : job->FolderFd();
-    if (folderFd >= 0) job->Work(folderFd);
+    if (folderFd >= 0) job->Work(folderFd, worker);
     if (ownTable && folderFd >= 0) close(folderFd);
     lock.lock();
     if (--working_ == 0) idle_.notify_all();
