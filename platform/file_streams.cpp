@@ -172,12 +172,12 @@ class HeadsAhead;
 // Each worker opens and closes its files in a descriptor table of its own,
 // so that the workers do not queue for the lock of the process's table at
 // every open and close. It holds little else there: the copies of the
-// process's descriptors that its table starts with are closed at once (a
-// file the window closes must not stay open in a worker), but for the
-// standard streams, and each job's
-// folder is taken from the process's table through a pidfd of the process
-// (the same open folder, not its path opened again). Where the system
-// refuses any of this, the workers read in the process's table.
+// process's descriptors that its table starts with are closed at once,
+// but for the standard streams (a file the window closes must not stay
+// open in a worker), and each job's folder is taken from the process's
+// table through a pidfd of the process (the same open folder, not its path
+// opened again). Where the system refuses any of this, the workers read in
+// the process's table.
 class HeadReaders {
  public:
   // Starts up to `count` workers (fewer where the system refuses more

@@ -60,7 +60,11 @@ void ShowSelectedFile() {
   ClearTextPane();
   TakeCurrentFolder();
   WorkText = "";
-  for (int row = 0; row < FileListCount(); row++) {
+  // Every row is asked whether it is selected; the count is taken once, as
+  // nothing in the walk changes the list, and a list of 100,000 rows is
+  // walked at each selection.
+  const int rows = FileListCount();
+  for (int row = 0; row < rows; row++) {
     if (!FileListSelected(row)) continue;
     FilePath = FolderPath + "\\" + FileListRow(row);
     WorkText = LastThree(FilePath);
