@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <signal.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <cstddef>
+#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/current_folder.h"
@@ -519,40 +522,51 @@ TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
   platform::ReleaseOpenFolder();
 }
 
-// Where no worker ever comes (a child forked from the process has none of
-// its threads), the asking reads every head itself rather than wait.
-TEST(ReadHeadsAhead, AskingReadsOnWithoutWorkers) {
-  TempDir temp;
-  ScopedDrives drives("C=" + temp.path());
-  std::vector<std::string> names;
-  for (int i = 0; i < 300; i++) {
-    names.push_back("n" + std::to_string(i));
-    temp.Write(names.back(), "content " + names.back());
-  }
-  auto readAll = [&] {
+// Has the system refuse every new thread of the calling process (clone and
+// clone3 fail with EAGAIN, as when it is out of threads); false where it
+// cannot.
+bool RefuseNewThreads() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where no worker can be started, reading ahead neither fails nor waits:
+// the asking reads every head itself. Run in a process of its own, started
+// afresh, whose first reading ahead would start the workers.
+TEST(ReadHeadsAheadDeathTest, AskingReadsOnWhenNoWorkerStarts) {
+  if (prctl(PR_GET_SECCOMP, 0, 0, 0, 0) < 0) GTEST_SKIP() << "no seccomp here";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto readsAll = [] {
+    TempDir temp;
+    ScopedDrives drives("C=" + temp.path());
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; i++) {
+      names.push_back("n" + std::to_string(i));
+      temp.Write(names.back(), "content " + names.back());
+    }
+    if (!RefuseNewThreads()) return false;
     platform::ReadHeadsAhead("C:\\", names, 200);
     for (const std::string &name : names) {
       TReadStream *file = OpenForReading("C:\\" + name);
       if (!file || ReadAll(file) != "content " + name) return false;
       CloseStream(file);
     }
+    platform::ReleaseOpenFolder();
     return true;
   };
-  ASSERT_TRUE(readAll());  // the workers are started
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(readAll() ? 0 : 1);
-  int status = 0;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the reading waited for workers that never came";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a reading that waits ends the child
+        _exit(readsAll() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(OpenProgramData, CurrentFolderFirstThenBesideTheProgram) {
