@@ -100,6 +100,9 @@ const OpenFolder *FolderOf(std::string_view winFolder) {
   return &last;
 }
 
+// Whether a name can be an entry's of a folder: not empty, not "." or "..".
+bool IsEntryName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
 bool IsAbsoluteFolder(std::string_view folder) {
   return platform::DriveLetterOf(folder) && folder.size() >= 3 && folder[2] == cp932::kSeparator;
 }
@@ -148,7 +151,7 @@ bool PlaceInFolder(const std::string &winPath, const OpenFolder *&open, std::str
   size_t cut = cp932::LastSeparator(winPath);
   if (cut == std::string::npos) return false;
   std::string_view folder = std::string_view(winPath).substr(0, cut + 1), name = std::string_view(winPath).substr(cut + 1);
-  if (!IsAbsoluteFolder(folder) || name.empty() || name == "." || name == "..") return false;
+  if (!IsAbsoluteFolder(folder) || !IsEntryName(name)) return false;
   open = FolderOf(folder);
   if (open && !platform::HostNameOf(open->hostPath, name, hostName)) open = nullptr;
   return true;
@@ -543,7 +546,7 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
   constexpr size_t kFewestFiles = 32;  // fewer are read sooner than the workers wake
   headsAhead.reset();
   if (names.size() < kFewestFiles || names.size() > UINT32_MAX) return;
-  if (winFolder.empty() || cp932::LastSeparator(winFolder) != winFolder.size() - 1 || !IsAbsoluteFolder(winFolder)) return;
+  if (!IsAbsoluteFolder(winFolder) || cp932::LastSeparator(winFolder) != winFolder.size() - 1) return;
   const OpenFolder *open = FolderOf(winFolder);
   if (!open) return;
   // Only names that open in the folder itself are read ahead, as they would
@@ -557,7 +560,7 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
   std::string hostName;
   for (size_t i = 0; i < names.size(); i++) {
     const std::string &name = names[i];
-    if (name.empty() || name == "." || name == ".." || cp932::LastSeparator(name) != std::string::npos ||
+    if (!IsEntryName(name) || cp932::LastSeparator(name) != std::string::npos ||
         !platform::HostNameOf(hostFolder, name, hostName))
       continue;
     if (hostName != name) hostNames[i] = hostName;

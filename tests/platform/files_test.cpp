@@ -3,9 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sndfile.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <cstddef>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -401,26 +401,32 @@ TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
 // The folder of the last file opened stays open for the next file of the
 // same folder, and no longer: a folder the viewer has left must not keep a
 // medium from being unmounted.
+// Descriptors on `folder` in the tables of all the process's threads: the
+// workers that read ahead have tables of their own.
+int DescriptorsInAnyThreadOn(const fs::path &folder) {
+  int count = 0;
+  for (const auto &task : fs::directory_iterator("/proc/self/task")) {
+    std::error_code error;
+    for (const auto &fd : fs::directory_iterator(task.path() / "fd", error)) {
+      std::error_code linkError;
+      if (fs::read_symlink(fd.path(), linkError) == folder) count++;
+    }
+  }
+  return count;
+}
+
 TEST(OpenForReading, AFolderLeftIsNotHeldOpen) {
   TempDir temp;
   temp.Write("stick/f.txt", "f");
   ScopedHostDir hostDir(temp.path());
   ScopedDrives drives("C=" + temp.path());
-  auto descriptorsOn = [](const std::string &folder) {
-    int count = 0;
-    for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
-      std::error_code error;
-      if (fs::read_symlink(fd.path(), error).string() == folder) count++;
-    }
-    return count;
-  };
   SetCurrentDir("C:\\stick");
   TReadStream *file = OpenForReading("C:\\stick\\f.txt");
   ASSERT_NE(file, nullptr);
   CloseStream(file);
-  EXPECT_EQ(descriptorsOn(temp / "stick"), 1) << "the folder is kept for the next file";
+  EXPECT_EQ(DescriptorsInAnyThreadOn(temp / "stick"), 1) << "the folder is kept for the next file";
   SetCurrentDir("C:\\");
-  EXPECT_EQ(descriptorsOn(temp / "stick"), 0);
+  EXPECT_EQ(DescriptorsInAnyThreadOn(temp / "stick"), 0);
 }
 
 TEST(OpenForReading, UnreadableFileIsRefused) {
@@ -475,20 +481,6 @@ TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
     CloseStream(file);
   }
   EXPECT_EQ(platform::RefusedOpens() - refusedBefore, 141u);  // 140 FIFOs and the missing file
-}
-
-// Descriptors on `folder` in the tables of all the process's threads: the
-// workers that read ahead have tables of their own.
-int DescriptorsInAnyThreadOn(const fs::path &folder) {
-  int count = 0;
-  for (const auto &task : fs::directory_iterator("/proc/self/task")) {
-    std::error_code error;
-    for (const auto &fd : fs::directory_iterator(task.path() / "fd", error)) {
-      std::error_code linkError;
-      if (fs::read_symlink(fd.path(), linkError) == folder) count++;
-    }
-  }
-  return count;
 }
 
 // A path asked for out of turn ends the reading ahead; every path opens as
