@@ -36,16 +36,21 @@ std::unique_ptr<ControlView> CreateView(TComponent *component, QWidget *parent) 
 }  // namespace
 
 QFont FormFont(const TFont &font) {
-  // The form's own family, then those of its substitutes this machine has:
-  // each missing one would be looked for again through fontconfig's
-  // substitutions whenever text is laid out. They are looked up among the
-  // installed families as they are: QFontDatabase::hasFamily would first
-  // resolve each name as a fontconfig alias, a whole substitution run apiece.
+  // The form's own family and its substitutes, those this machine has: a
+  // missing one would make every font request look it up in vain first, and
+  // then sort all of fontconfig's fonts for its fallbacks. They are looked
+  // up among the installed families as they are: QFontDatabase::hasFamily
+  // would first resolve each name as a fontconfig alias, a whole
+  // substitution run apiece. With none of them here, the form's own name
+  // goes to fontconfig, which picks what it has nearest.
   const QStringList installed = QFontDatabase::families();
-  QStringList families{Decode(font.Name)};
-  for (const std::string &name : font.Substitutes)
-    if (QString family = QString::fromStdString(name); installed.contains(family, Qt::CaseInsensitive))
-      families.append(family);
+  QStringList families;
+  auto addInstalled = [&](const QString &family) {
+    if (installed.contains(family, Qt::CaseInsensitive)) families.append(family);
+  };
+  addInstalled(Decode(font.Name));
+  for (const std::string &name : font.Substitutes) addInstalled(QString::fromStdString(name));
+  if (families.isEmpty()) families.append(Decode(font.Name));
   QFont qfont;
   qfont.setFamilies(families);
   qfont.setStyleHint(QFont::Monospace, QFont::PreferDefault);

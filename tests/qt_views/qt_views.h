@@ -15,10 +15,11 @@ inline QApplication &App() {
   return *static_cast<QApplication *>(QCoreApplication::instance());
 }
 
-// The window's font: its own family, missing here, then IPAGothic.
+// The window's font as this machine gives it: IPAGothic, the one of the
+// form's families that is installed.
 inline QFont JapaneseFont(int pixels) {
   QFont font;
-  font.setFamilies({QString::fromUtf8("ＭＳ ゴシック"), "IPAGothic"});
+  font.setFamilies({"IPAGothic"});
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   font.setPixelSize(pixels);
