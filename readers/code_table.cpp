@@ -2,6 +2,9 @@
 // looked up one 16-bit code unit at a time through texts of hex digits.
 #include "readers/code_table.h"
 
+#include <algorithm>
+#include <memory>
+#include <string_view>
 
 #include "platform/file_streams.h"
 #include "platform/warning.h"
@@ -57,19 +60,27 @@ int FindRow(int unit) {
   return row == kNoRow ? kLastSearchedRow + 1 : row;
 }
 
-// Reads one field of up to four bytes; a short read leaves the rest zero,
-// and the text ends at the first zero byte.
-std::string ReadField() {
-  char field[kFieldBytes + 1] = {};
-  (void)ReadStream(CurrentFile, field, kFieldBytes);
-  return field;
+// The table's bytes while it loads: no more than its rows' records are
+// ever looked at. They are read in one go and walked here, not a field at a
+// time from the stream, with the same result.
+constexpr size_t kTableBytes = size_t{kCodeTableRows} * kCodeTableRecordBytes;
+const char *TableBytes = nullptr;
+size_t TableSize = 0;
+size_t TableAt = 0;
+
+// Takes one field of up to four bytes; a field cut by the end of the table
+// is as long as what is left, and the text ends at the first zero byte.
+std::string_view TakeField() {
+  const char *field = TableBytes + TableAt;
+  size_t count = std::min<size_t>(kFieldBytes, TableSize - TableAt);
+  size_t length = 0;
+  while (length < count && field[length] != '\0') length++;
+  TableAt += count;
+  return {field, length};
 }
 
-// Reads and drops a number of bytes.
-void SkipBytes(int count) {
-  char ignored[kRecordTailBytes];
-  (void)ReadStream(CurrentFile, ignored, count);
-}
+// Passes over a number of bytes, or what is left of them.
+void SkipBytes(int count) { TableAt += std::min<size_t>(count, TableSize - TableAt); }
 
 // HexDigit := the one character `c` (in place when it already has one).
 void SetHexDigit(char c) {
@@ -113,16 +124,21 @@ void LoadCodeTable() {
     BuildIndex();
     return;
   }
+  auto bytes = std::make_unique_for_overwrite<char[]>(kTableBytes);
+  TableBytes = bytes.get();
+  TableSize = ReadStream(CurrentFile, bytes.get(), kTableBytes);
+  TableAt = 0;
+  CloseStream(CurrentFile);
+  CurrentFile = nullptr;
   for (int row = 0; row < kCodeTableRows; row++) {
-    std::string unicode = ReadField();
+    std::string_view unicode = TakeField();
     if (unicode.empty()) break;
     UnicodeCodes[row] = unicode;
     SkipBytes(kSeparatorBytes);
-    SjisCodes[row] = ReadField();
+    SjisCodes[row] = TakeField();
     SkipBytes(kRecordTailBytes);
   }
-  CloseStream(CurrentFile);
-  CurrentFile = nullptr;
+  TableBytes = nullptr;
   BuildIndex();
 }
 
