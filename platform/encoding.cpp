@@ -11,6 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp932.h"
 
 namespace platform {
@@ -102,7 +106,11 @@ class DecodingCache {
  public:
   DecodingCache() : pairs_(65536, kUnknown) {
     for (int b = 0; b < 256; b++) single_[b] = Ask(std::string(1, static_cast<char>(b)));
+    for (int b = 0; b < 0x80; b++) asciiIsItself_ = asciiIsItself_ && single_[b] == b;
   }
+
+  // Whether every byte below 80 is the character of its own number.
+  bool AsciiIsItself() const { return asciiIsItself_; }
 
   // The character of one byte, or -1 when the byte starts no character.
   int32_t Single(unsigned char b) const { return single_[b]; }
@@ -119,8 +127,27 @@ class DecodingCache {
   static int32_t Ask(const std::string &bytes) { return OnlyCodePoint(Cp932ToUtf8(bytes)); }
 
   int32_t single_[256];
+  bool asciiIsItself_ = true;
   std::vector<int32_t> pairs_;
 };
+
+// Widens the bytes below 80 that start p (at most 16, and only where 16
+// bytes are left) to `out`, which has room for 16 units; returns how many.
+size_t WidenAscii(const unsigned char *p, size_t left, char16_t *out) {
+#if defined(__SSE2__)
+  if (left < 16) return 0;
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+  // All 16 are widened; those past the first byte of 80 or above are
+  // written over by what follows.
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+  return high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
+#else
+  (void)p, (void)left, (void)out;
+  return 0;
+#endif
+}
 
 }  // namespace
 
@@ -128,7 +155,16 @@ char16_t *Cp932ToUtf16(std::string_view cp932, char16_t *out) {
   static DecodingCache cache;
   const auto *p = reinterpret_cast<const unsigned char *>(cp932.data());
   size_t n = cp932.size();
+  const bool widen = cache.AsciiIsItself();
   for (size_t i = 0; i < n;) {
+    // Runs of ASCII go 16 bytes at a time. `out` is never further on than
+    // `i` bytes from its start, so 16 units fit where 16 bytes are left.
+    if (widen && p[i] < 0x80) {
+      if (size_t run = WidenAscii(p + i, n - i, out)) {
+        i += run, out += run;
+        continue;
+      }
+    }
     int32_t c = cache.Single(p[i]);
     if (c >= 0) {
       i++;

@@ -27,7 +27,8 @@ void DecodeLines(const std::vector<std::string> &lines, size_t first, size_t las
   for (size_t i = first; i < last; i++) {
     char16_t *lineStart = out;
     out = Cp932ToUtf16(lines[i], out);
-    std::replace(lineStart, out, u'\r', u'\n');
+    // A CR comes only from a byte 0D, which is never part of a pair.
+    if (lines[i].find('\r') != std::string::npos) std::replace(lineStart, out, u'\r', u'\n');
     *out++ = u'\n';
   }
   text.truncate(static_cast<qsizetype>(out - start));

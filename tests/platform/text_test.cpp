@@ -80,6 +80,46 @@ TEST(Encoding, Cp932ToUtf8ReplacesEachBadByte) {
   for (const Case &c : cases) EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.name;
 }
 
+// UTF-16 to UTF-8, for comparing the screen's conversion with the other.
+std::string Utf8Of(const std::u16string &utf16) {
+  std::string out;
+  for (size_t i = 0; i < utf16.size(); i++) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size()) c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+              static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return out;
+}
+
+// The screen's conversion gives the same text as the other, whatever lies
+// round the runs of ASCII it takes 16 bytes at a time: runs shorter and
+// longer than 16, cut by a pair, a bad byte, a CR or the text's end, into
+// exactly the room of two units a byte.
+TEST(Encoding, Cp932ToUtf16GivesTheSameTextAsCp932ToUtf8) {
+  const std::string pieces[] = {"\x93\xfa", "\xb1", "\x80", "\x81\x7f", "\r", "\x93", "\\", "\x81\x5c"};
+  std::vector<std::string> texts{"", "a", std::string(16, 'a'), std::string(100, 'a') + "\x93"};
+  for (const std::string &piece : pieces)
+    for (size_t before = 0; before <= 33; before++)
+      for (size_t after = 0; after <= 17; after++)
+        texts.push_back(std::string(before, 'x') + piece + std::string(after, 'y') + piece);
+  for (const std::string &text : texts) {
+    std::u16string out(2 * text.size(), u'?');
+    char16_t *end = platform::Cp932ToUtf16(text, out.data());
+    out.resize(static_cast<size_t>(end - out.data()));
+    EXPECT_EQ(Utf8Of(out), platform::Cp932ToUtf8(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(Encoding, ExactConversionsRefuseWhatTheOtherSideLacks) {
   struct Case {
     const char *name;
