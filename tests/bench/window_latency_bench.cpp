@@ -180,11 +180,12 @@ const Case kCases[] = {
     {"ListingView", "ListingSetPlainText", nullptr},
 };
 
-// Chooses the view in the window: the file's row in the list, or the
+// Chooses the view in the window: the file's row in the list (found
+// beforehand: the search is the benchmark's, not the viewer's), or the
 // listing's menu command.
-void Choose(Setup &s, const Case &c) {
+void Choose(Setup &s, const Case &c, int row) {
   if (c.file)
-    s.SetCurrentRow(s.Row(c.file));
+    s.SetCurrentRow(row);
   else
     s.listing->trigger();
 }
@@ -200,9 +201,10 @@ bool Shows(const Case &c, const std::vector<std::string> &lines) {
 // small file was shown; negative when the pane was not painted.
 double ViewSample(Setup &s, const Case &c) {
   s.ShowOther();
+  const int row = c.file ? s.Row(c.file) : -1;
   int before = s.memoPaints->paints;
   Clock::time_point start = Clock::now();
-  Choose(s, c);
+  Choose(s, c, row);
   bool painted = WaitForPaint(s.memoPaints, before, kPaintWaitMs);
   return painted ? Since(start) : -1;
 }
