@@ -398,9 +398,6 @@ TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
   }
 }
 
-// The folder of the last file opened stays open for the next file of the
-// same folder, and no longer: a folder the viewer has left must not keep a
-// medium from being unmounted.
 // Descriptors on `folder` in the tables of all the process's threads: the
 // workers that read ahead have tables of their own.
 int DescriptorsInAnyThreadOn(const fs::path &folder) {
@@ -415,6 +412,9 @@ int DescriptorsInAnyThreadOn(const fs::path &folder) {
   return count;
 }
 
+// The folder of the last file opened stays open for the next file of the
+// same folder, and no longer: a folder the viewer has left must not keep a
+// medium from being unmounted.
 TEST(OpenForReading, AFolderLeftIsNotHeldOpen) {
   TempDir temp;
   temp.Write("stick/f.txt", "f");
