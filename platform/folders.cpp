@@ -270,13 +270,15 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
   } else {
     bool read = false;
     exact = ExactListings(hostFolder, read);
-    // A folder with a name that needs a form is read again for the
-    // registry's road, which starts from its entries.
-    if (!read || (!exact && !ReadHostFolder(hostFolder, entries))) return {};
+    if (!read) return {};
   }
+  // A folder with a name that needs a form, or whose entries may still hold
+  // forms, is read again for the registry's road, which starts from its
+  // entries.
+  if (exact && FolderKeepsForms(hostFolder)) exact.reset();
+  if (!exact && entries.empty() && !ReadHostFolder(hostFolder, entries)) return {};
   Listings lists;
   if (exact) {
-    UpdateFolderOfExactNames(hostFolder);
     lists = std::move(*exact);
   } else {
     lists = ListingsByForms(hostFolder, entries);

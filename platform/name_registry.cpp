@@ -1,5 +1,5 @@
-// Shown names of host entries, folder by folder. Only the entries whose
-// names are not exact are kept: an exact name is its own way back.
+// Shown names of host entries, folder by folder. Only the entries shown by
+// forms are kept: an exact name that holds none is its own way back.
 #include "platform/name_registry.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ struct TextHash {
 };
 using NameMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
-// The forms of one folder's entries whose names are not exact.
+// The forms of one folder's entries that are not shown by their exact texts.
 struct FolderForms {
   NameMap formOfHost, hostOfForm;
 };
@@ -104,7 +104,8 @@ bool ExactHostName(std::string_view shown, std::string &hostName) {
 }
 
 // Gives forms to the names that have none, raw code page 932 names first,
-// each in host-name order, each the first free of its base form, "~2", "~3".
+// each in host-name order, each the first of its base form, "~2", "~3"
+// that neither an exact name of the reading nor another entry holds.
 void GiveForms(FolderForms &forms, std::vector<std::string> pending, const std::unordered_set<std::string> &exact) {
   std::vector<std::pair<bool, std::string>> order;
   for (std::string &name : pending) order.emplace_back(!IsRawCp932Name(name), std::move(name));
@@ -118,13 +119,23 @@ void GiveForms(FolderForms &forms, std::vector<std::string> pending, const std::
   }
 }
 
+// Reads a folder afresh into the registry.
+FolderForms &Refreshed(const std::string &hostFolder) {
+  std::vector<HostEntry> entries;
+  if (ReadHostFolder(hostFolder, entries, false)) UpdateFolderNames(hostFolder, entries);
+  return Folders()[hostFolder];
+}
+
+// The folder's forms, read the first time the folder is asked about.
 FolderForms &Built(const std::string &hostFolder) {
   auto found = Folders().find(hostFolder);
-  if (found != Folders().end()) return found->second;
-  std::vector<HostEntry> entries;
-  ReadHostFolder(hostFolder, entries, false);
-  UpdateFolderNames(hostFolder, entries);
-  return Folders()[hostFolder];
+  return found != Folders().end() ? found->second : Refreshed(hostFolder);
+}
+
+// The form an entry holds in a folder, or null.
+const std::string *HeldForm(const FolderForms &forms, const std::string &hostName) {
+  auto hit = forms.formOfHost.find(hostName);
+  return hit == forms.formOfHost.end() ? nullptr : &hit->second;
 }
 
 }  // namespace
@@ -138,42 +149,54 @@ bool ExactCp932Name(std::string_view hostName, std::string &cp932) {
 }
 
 std::string DisplayName(const std::string &hostFolder, const std::string &hostName) {
-  std::string form;
-  if (ExactCp932Name(hostName, form)) return form;
-  for (int reading = 0; reading < 2; reading++) {
-    FolderForms &forms = Built(hostFolder);
-    if (auto hit = forms.formOfHost.find(hostName); hit != forms.formOfHost.end()) return hit->second;
-    // An entry newer than the folder's last reading: read it again.
-    if (reading == 0) Folders().erase(hostFolder);
+  std::string exact;
+  if (ExactCp932Name(hostName, exact)) {
+    auto found = Folders().find(hostFolder);
+    if (found == Folders().end() || found->second.formOfHost.empty()) return exact;
+    if (const std::string *form = HeldForm(found->second, hostName)) return *form;
+    // Its text held by another entry: a name newer than the folder's last
+    // reading, which gets a form of its own.
+    if (!found->second.hostOfForm.count(exact)) return exact;
+    const std::string *form = HeldForm(Refreshed(hostFolder), hostName);
+    return form ? *form : exact;
   }
+  if (const std::string *form = HeldForm(Built(hostFolder), hostName)) return *form;
+  // A name newer than the folder's last reading.
+  if (const std::string *form = HeldForm(Refreshed(hostFolder), hostName)) return *form;
   return BaseForm(hostName);  // not in the folder (any more)
 }
 
 bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::string &hostName) {
   FolderForms &forms = Built(hostFolder);
-  if (auto hit = forms.hostOfForm.empty() ? forms.hostOfForm.end() : forms.hostOfForm.find(shown);
-      hit != forms.hostOfForm.end()) {
+  if (forms.hostOfForm.empty()) return ExactHostName(shown, hostName);
+  if (auto hit = forms.hostOfForm.find(shown); hit != forms.hostOfForm.end()) {
     hostName = hit->second;
     return true;
   }
-  return ExactHostName(shown, hostName);
+  // An exact name that holds a form of its own is not shown by its text.
+  return ExactHostName(shown, hostName) && !forms.formOfHost.count(hostName);
 }
 
 void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntry> &entries) {
   FolderForms &forms = Folders()[hostFolder];
-  std::string form;
-  std::vector<std::string> inexact;
-  for (const HostEntry &entry : entries)
-    if (!IsPlainAsciiName(entry.Name) && !ExactCp932Name(entry.Name, form)) inexact.push_back(entry.Name);
-  if (inexact.empty() && forms.formOfHost.empty()) return;  // every name is its own form
+  std::unordered_set<std::string_view> holding;  // entries that hold a form
+  std::vector<std::string> pending;              // names that are not exact and hold none
+  std::vector<const std::string *> exactNew;     // exact names that hold none
+  std::string text;
+  for (const HostEntry &entry : entries) {
+    if (forms.formOfHost.count(entry.Name))
+      holding.insert(entry.Name);
+    else if (ExactCp932Name(entry.Name, text))
+      exactNew.push_back(&entry.Name);
+    else
+      pending.push_back(entry.Name);
+  }
+  if (pending.empty() && forms.formOfHost.empty()) return;  // every name is its own form
 
-  // Forms of entries that have gone, and forms an exact name now claims,
-  // are given up.
-  std::unordered_set<std::string> present(inexact.begin(), inexact.end()), exact;
-  for (const HostEntry &entry : entries)
-    if (!present.count(entry.Name) && ExactCp932Name(entry.Name, form)) exact.insert(form);
+  // The forms of entries that have gone are given up; every other entry
+  // keeps its own.
   for (auto it = forms.formOfHost.begin(); it != forms.formOfHost.end();) {
-    if (present.count(it->first) && !exact.count(it->second)) {
+    if (holding.count(it->first)) {
       ++it;
       continue;
     }
@@ -181,22 +204,22 @@ void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntr
     it = forms.formOfHost.erase(it);
     version++;
   }
-  std::vector<std::string> pending;
-  for (std::string &name : inexact)
-    if (!forms.formOfHost.count(name)) pending.push_back(std::move(name));
+  // An exact name claims its text, unless an entry holds that text as its
+  // form: then it gets a form of its own.
+  std::unordered_set<std::string> exact;
+  for (const std::string *name : exactNew) {
+    ExactCp932Name(*name, text);
+    if (forms.hostOfForm.count(text))
+      pending.push_back(*name);
+    else
+      exact.insert(text);
+  }
   GiveForms(forms, std::move(pending), exact);
 }
 
-void UpdateFolderOfExactNames(const std::string &hostFolder) {
-  FolderForms &forms = Folders()[hostFolder];
-  if (forms.formOfHost.empty()) return;
-  forms = FolderForms();
-  version++;
-}
-
-void ForgetFolderNames() {
-  Folders().clear();
-  version++;
+bool FolderKeepsForms(const std::string &hostFolder) {
+  auto found = Folders().find(hostFolder);
+  return found != Folders().end() && !found->second.formOfHost.empty();
 }
 
 unsigned FolderNamesVersion() { return version; }

@@ -11,8 +11,14 @@
 // When such a form is already taken in the folder, "~2", "~3" ... goes in
 // before the ending (the last dot, or else the last three single-byte
 // characters), so that the last three bytes still pick the same view.
-// Exact names claim their text first; the other forms are given in order
-// of their host names and kept for as long as their entries exist.
+//
+// A form lasts as long as its entry: once given, it is never given to
+// another entry of the folder, and only an entry that has gone gives its
+// form up. In a folder's first reading the exact names claim their texts
+// first and the other names get forms in order of their host names. A name
+// that comes later gets a form no entry of the folder holds: an exact name
+// whose text another entry holds as its form is shown by a form of its own
+// too ("~2" and so on), like any other name.
 #pragma once
 
 #include <string>
@@ -42,15 +48,14 @@ std::string DisplayName(const std::string &hostFolder, const std::string &hostNa
 bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::string &hostName);
 
 // Takes a fresh reading of a folder's entries (every name but "." and ".."):
-// forms of entries that have gone are dropped, new entries get theirs.
+// forms of entries that have gone are given up, new entries get theirs,
+// and every other entry keeps the form it has.
 void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntry> &entries);
 
-// The same for a reading whose every name is exact (ExactCp932Name holds
-// for each): the folder keeps no form.
-void UpdateFolderOfExactNames(const std::string &hostFolder);
-
-// Forgets every folder's forms.
-void ForgetFolderNames();
+// Whether some entry of a folder may be shown by a form: a reading whose
+// every name is exact is then listed through UpdateFolderNames, as the
+// entries holding forms may still be there.
+bool FolderKeepsForms(const std::string &hostFolder);
 
 // Goes up whenever a shown name may have come to stand for another entry.
 unsigned FolderNamesVersion();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include "app/window_texts.h"
 #include "platform/current_folder.h"
@@ -136,6 +138,56 @@ TEST_F(NavigationTest, FolderThatCannotBeEnteredReachesTheGuard) {
   EXPECT_NE(Dispatch([&] { form()->DirectoryListBox1->SetDirectory("C:\\file-not-folder"); }).find("file-not-folder"),
             std::string::npos);
   EXPECT_EQ(form()->DirectoryListBox1->Directory(), "C:\\");
+}
+
+// A row keeps opening its own file while new names come to its folder,
+// whatever meets them first: the chooser's probe after a drive that is not
+// ready, the chooser opened, the folder left and entered again, another
+// drive and back. "é.txt" is shown as "?.txt"; the new names, which come
+// before it in host order, take the same form with "~2" and on.
+TEST(NavigationUnderChange, ARowKeepsOpeningItsFileWhileNewNamesCome) {
+  TempDir dir;
+  dir.Write("c/\xc3\xa9.txt", "e acute");
+  dir.Write("c/sub/inner.txt", "inner");
+  dir.Write("d/disk.txt", "d");
+  dir.MakeDir("e");
+  ScopedDrives drives("C=" + (dir / "c") + ";D=" + (dir / "d") + ";E=" + (dir / "e"));
+  HeadlessWindow window(dir / "c");
+  auto form = [&] { return window.form(); };
+  auto viewed = [&](const std::string &row) {
+    const std::vector<std::string> &lines = window.Lines();
+    if (!window.Click(row) || lines.size() < 3) return std::string("(not listed)");
+    return lines[2].substr(0, lines[2].find('.'));
+  };
+  ASSERT_EQ(viewed("?.txt"), "e acute");
+
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+  } steps[] = {
+      {"a drive that is not ready", [&] { form()->DriveComboBox1->SetDrive('e'); }},
+      {"the chooser opened", [&] { form()->DriveComboBox1->Refresh(); }},
+      {"the folder left and entered again", [&] {
+         form()->DirectoryListBox1->SetDirectory("C:\\sub");
+         form()->DirectoryListBox1->SetDirectory("C:\\");
+       }},
+      {"another drive and back", [&] {
+         form()->DriveComboBox1->SetDrive('d');
+         form()->DriveComboBox1->SetDrive('c');
+       }},
+  };
+  // "à", "á", "â", "ã": each before "é" in host order
+  const char *newcomers[] = {"\xc3\xa0", "\xc3\xa1", "\xc3\xa2", "\xc3\xa3"};
+  for (size_t i = 0; i < std::size(steps); i++) {
+    SCOPED_TRACE(steps[i].name);
+    dir.Write("c/" + std::string(newcomers[i]) + ".txt", "newcomer " + std::to_string(i));
+    steps[i].act();
+    EXPECT_EQ(viewed("?.txt"), "e acute");
+    form()->FileListBox1->SetDirectory("C:\\sub");  // the list read afresh
+    form()->FileListBox1->SetDirectory("C:\\");
+    EXPECT_EQ(viewed("?.txt"), "e acute");
+    EXPECT_EQ(viewed("?~" + std::to_string(i + 2) + ".txt"), "newcomer " + std::to_string(i));
+  }
 }
 
 // Started on no drive, the window starts in the first drive's root and the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/current_folder.h"
 #include "platform/drive_map.h"
 #include "platform/error.h"
+#include "platform/file_search.h"
 #include "platform/file_streams.h"
 #include "platform/folders.h"
 #include "platform/name_registry.h"
@@ -265,31 +267,71 @@ TEST(ShownNames, EveryNameGetsAFormOfItsOwnAndOpensItsOwnFile) {
   EXPECT_EQ(Opened("C:\\c??.txt"), "literal");
 }
 
-TEST(ShownNames, FormsStayWhileTheirEntriesLastAndExactNamesWin) {
+TEST(ShownNames, AFormStaysWithItsEntryForAsLongAsTheEntryLasts) {
   TempDir temp;
   temp.Write("M\xc3\xbcller.txt", "u");  // "Müller"
   ScopedDrives drives("C=" + temp.path());
   platform::ListFiles("C:\\");
   EXPECT_EQ(platform::DisplayName(temp.path(), "M\xc3\xbcller.txt"), "M?ller.txt");
 
-  // A name of the same form that comes later takes "~2"; the first keeps its.
-  temp.Write("M\xc3\xb6ller.txt", "o");  // "Möller", first in host order
-  platform::ListFiles("C:\\");
-  EXPECT_EQ(platform::DisplayName(temp.path(), "M\xc3\xbcller.txt"), "M?ller.txt");
-  EXPECT_EQ(platform::DisplayName(temp.path(), "M\xc3\xb6ller.txt"), "M?ller~2.txt");
+  // A name of the same form that comes later takes "~2", though it comes
+  // first in host order; the first keeps its form. So does every way of
+  // meeting the new name: a listing, a search, a lookup of its own.
+  struct Meeting {
+    const char *name;
+    std::function<void()> meet;
+  } meetings[] = {
+      {"listing", [] { platform::ListFiles("C:\\"); }},
+      {"search", [] {
+         TSearchRec rec;
+         FindFirst("C:\\*.*", faAnyFile, rec);
+         FindClose(rec);
+       }},
+      {"the new name's own form", [&temp] { platform::DisplayName(temp.path(), "M\xc3\xb6ller.txt"); }},
+      {"a path through the folder", [&temp] { platform::HostToWinPath(temp / "M\xc3\xb6ller.txt"); }},
+  };
+  for (const Meeting &m : meetings) {
+    SCOPED_TRACE(m.name);
+    temp.Write("M\xc3\xb6ller.txt", "o");  // "Möller", first in host order
+    m.meet();
+    EXPECT_EQ(Opened("C:\\M?ller.txt"), "u");
+    EXPECT_EQ(platform::DisplayName(temp.path(), "M\xc3\xbcller.txt"), "M?ller.txt");
+    EXPECT_EQ(platform::DisplayName(temp.path(), "M\xc3\xb6ller.txt"), "M?ller~2.txt");
+    EXPECT_EQ(Opened("C:\\M?ller~2.txt"), "o");
+    fs::remove(temp / "M\xc3\xb6ller.txt");
+    platform::ListFiles("C:\\");
+  }
 
-  // An exact name claims its text: the form it held is given anew.
+  // An exact name whose text an entry holds as its form comes later than
+  // that entry: it gets a form of its own, and the entry keeps its.
+  temp.Write("M\xc3\xb6ller.txt", "o");
+  platform::ListFiles("C:\\");
   temp.Write("M?ller.txt", "literal");
-  platform::ListFiles("C:\\");
-  EXPECT_EQ(Opened("C:\\M?ller.txt"), "literal");
+  EXPECT_EQ(platform::DisplayName(temp.path(), "M?ller.txt"), "M?ller~3.txt");
+  std::vector<std::string> listed = platform::ListFiles("C:\\");
+  EXPECT_EQ(listed, (std::vector<std::string>{"M?ller.txt", "M?ller~2.txt", "M?ller~3.txt"}));
+  EXPECT_EQ(Opened("C:\\M?ller.txt"), "u");
   EXPECT_EQ(Opened("C:\\M?ller~2.txt"), "o");
-  EXPECT_EQ(Opened("C:\\M?ller~3.txt"), "u");
+  EXPECT_EQ(Opened("C:\\M?ller~3.txt"), "literal");
 
-  // When an entry goes, its form goes with it.
+  // When an entry goes, its form goes with it; the others keep theirs, the
+  // exact name too, even when every name left is exact.
   fs::remove(temp / "M\xc3\xb6ller.txt");
   platform::ListFiles("C:\\");
   EXPECT_EQ(Opened("C:\\M?ller~2.txt"), "(none)");
-  EXPECT_EQ(Opened("C:\\M?ller~3.txt"), "u");
+  EXPECT_EQ(Opened("C:\\M?ller.txt"), "u");
+  fs::remove(temp / "M\xc3\xbcller.txt");
+  EXPECT_EQ(platform::ListFiles("C:\\"), std::vector<std::string>{"M?ller~3.txt"});
+  EXPECT_EQ(Opened("C:\\M?ller.txt"), "(none)");
+  EXPECT_EQ(Opened("C:\\M?ller~3.txt"), "literal");
+
+  // In a folder read for the first time, the exact name claims its text.
+  TempDir fresh;
+  fresh.Write("M?ller.txt", "literal");
+  fresh.Write("M\xc3\xbcller.txt", "u");
+  ScopedDrives other("C=" + fresh.path());
+  EXPECT_EQ(platform::ListFiles("C:\\"), (std::vector<std::string>{"M?ller.txt", "M?ller~2.txt"}));
+  EXPECT_EQ(Opened("C:\\M?ller.txt"), "literal");
 }
 
 TEST(ShownNames, FoldersNeverListedAreReadWhenAPathGoesThroughThem) {
