@@ -7,7 +7,7 @@ set -eu
 
 packages="cmake g++ make ninja-build pkg-config qt6-base-dev libsndfile1-dev libasound2-dev
 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-dejavu-core libgtest-dev libbenchmark-dev clang libclang-rt-14-dev strace
-python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux"
+python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux python3-fuse fuse3"
 for extra in "$@"; do
   case "$extra" in
     --window) packages="$packages xvfb xauth" ;;
