@@ -32,6 +32,7 @@ extern "C" {
 #include "platform/drive_map.h"
 #include "platform/name_registry.h"
 #include "platform/program_folder.h"
+#include "platform/threads.h"
 #include "platform/win_paths.h"
 
 struct TReadStream {
@@ -188,15 +189,15 @@ class HeadReaders {
   // each has its table.
   explicit HeadReaders(unsigned count) : processFd_(OpenOwnPidfd()) {
     unsigned started = 0;
-    for (; started < count; started++) {
-      try {
-        std::thread([this, started] { Serve(started); }).detach();
-      } catch (const std::system_error &) {
-        break;
-      }
-    }
+    for (std::thread worker; started < count && platform::StartThread(worker, [this, started] { Serve(started); });
+         started++)
+      worker.detach();
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [&] { return ready_ == started; });
+  }
+  // Only ever destroyed when no worker started.
+  ~HeadReaders() {
+    if (processFd_ >= 0) close(processFd_);
   }
 
   // Gives the workers `job`. One worker is woken, and it wakes the others:
@@ -219,15 +220,19 @@ class HeadReaders {
     idle_.wait(lock, [this] { return working_ == 0; });
   }
 
-  // The workers of the process, started on first use with one processor
-  // left to the asking thread, at most eight (more read no faster); null
-  // with a single processor. Only the first four read on past a listing's
-  // first runs (HeadsAhead::Work).
+  // The workers of the process, started on first use: as many as may run
+  // beside the asking thread (platform::ThreadsBeside), at most eight (more
+  // read no faster); null where none may or none could be started. Only the
+  // first four read on past a listing's first runs (HeadsAhead::Work).
   static HeadReaders *Workers() {
-    static HeadReaders *workers = [] {
-      const unsigned processors = std::thread::hardware_concurrency();
+    static HeadReaders *workers = []() -> HeadReaders * {
+      const unsigned count = std::min(platform::ThreadsBeside(), 8u);
+      if (count == 0) return nullptr;
       // Never destroyed: its threads wait on it until the process ends.
-      return processors < 2 ? nullptr : new HeadReaders(std::min(processors - 1, 8u));
+      auto *readers = new HeadReaders(count);
+      if (readers->ready_ > 0) return readers;
+      delete readers;
+      return nullptr;
     }();
     return workers;
   }

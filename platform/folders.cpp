@@ -12,6 +12,7 @@
 #include "platform/cp932.h"
 #include "platform/host_folder.h"
 #include "platform/name_registry.h"
+#include "platform/threads.h"
 #include "platform/win_paths.h"
 
 namespace platform {
@@ -313,10 +314,11 @@ void ListFolderAhead(const std::string &winFolder) {
   ahead.Drop();
   std::string hostFolder = WinToHostPath(winFolder);
   // A folder of a few thousand entries is read in a millisecond: a thread
-  // of its own would cost more than it saves.
-  if (hostFolder.empty() || HostFolderSize(hostFolder) < kFolderSizeWorthAhead) return;
+  // of its own would cost more than it saves. Where no thread may or can
+  // be started, the listings read the folder themselves.
+  if (hostFolder.empty() || ThreadsBeside() == 0 || HostFolderSize(hostFolder) < kFolderSizeWorthAhead) return;
   ahead.hostFolder = hostFolder;
-  ahead.worker = std::thread([&ahead, hostFolder] {
+  bool started = StartThread(ahead.worker, [&ahead, hostFolder] {
     try {
       ahead.exact = ExactListings(hostFolder, ahead.read);
     } catch (const std::exception &) {
@@ -326,6 +328,7 @@ void ListFolderAhead(const std::string &winFolder) {
     // The registry's road starts from the folder's entries.
     if (ahead.read && !ahead.exact) ahead.read = ReadHostFolder(hostFolder, ahead.entries);
   });
+  if (!started) ahead.hostFolder.clear();
 }
 
 }  // namespace platform

@@ -14,8 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <system_error>
 #include <thread>
+
+#include "platform/threads.h"
 
 namespace platform {
 namespace {
@@ -115,12 +116,23 @@ bool IsHashIndexed(int folderFd) {
          ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_INDEX_FL) != 0;
 }
 
+// Whether a later run than `run` holds an entry of `name`. An entry's place
+// is its name's hash, and every later run reads from past this run's end:
+// an entry of that name lies past the end too.
+bool LaterRunHolds(const std::vector<Run> &runs, size_t run, const char *name) {
+  for (size_t later = run + 1; later < runs.size(); later++)
+    for (size_t i = 0; i < runs[later].entries.size(); i++)
+      if (std::strcmp(runs[later].Name(i), name) == 0) return true;
+  return false;
+}
+
 // Reads a big hash-indexed folder in runs, each on a thread of its own but
-// the first, which the calling thread reads. False when the folder is not
-// such a folder or a run could not be read: it is then read by one reader.
+// the first, which the calling thread reads (and the runs whose threads the
+// system refuses). False when the folder is not such a folder or a run
+// could not be read: it is then read by one reader.
 bool ReadInRuns(int folderFd, size_t folderSize, std::vector<Run> &runs) {
-  unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  auto count = static_cast<unsigned>(std::min<size_t>({folderSize / kSizePerRun, kMostRuns, processors}));
+  auto count = static_cast<unsigned>(std::min<size_t>({folderSize / kSizePerRun, kMostRuns, ThreadsBeside() + 1}));
+  if (BeforeFolderRun) count = static_cast<unsigned>(std::min<size_t>(folderSize / kSizePerRun, kMostRuns));
   if (count < 2 || !IsHashIndexed(folderFd)) return false;
   runs.assign(count, Run());
   // Steps of whole upper hashes.
@@ -129,33 +141,29 @@ bool ReadInRuns(int folderFd, size_t folderSize, std::vector<Run> &runs) {
     runs[i].first = i * step;
     runs[i].end = i + 1 < count ? (i + 1) * step : std::numeric_limits<uint64_t>::max();
   }
-  std::vector<std::thread> readers;
-  for (unsigned i = 1; i < count; i++) {
-    try {
-      readers.emplace_back(ReadRun, folderFd, std::ref(runs[i]));
-    } catch (const std::system_error &) {
-      break;  // the rest are read here
+  if (BeforeFolderRun) {  // watched: one run after another, here
+    for (unsigned i = 0; i < count; i++) {
+      BeforeFolderRun(i, runs[i].first, runs[i].end);
+      ReadRun(folderFd, runs[i]);
     }
+  } else {
+    std::vector<std::thread> readers(count);
+    for (unsigned i = 1; i < count; i++) StartThread(readers[i], [folderFd, &run = runs[i]] { ReadRun(folderFd, run); });
+    for (unsigned i = 0; i < count; i++)
+      if (!readers[i].joinable()) ReadRun(folderFd, runs[i]);
+    for (std::thread &reader : readers)
+      if (reader.joinable()) reader.join();
   }
-  ReadRun(folderFd, runs[0]);
-  for (size_t i = readers.size() + 1; i < count; i++) ReadRun(folderFd, runs[i]);
-  for (std::thread &reader : readers) reader.join();
   if (!std::all_of(runs.begin(), runs.end(), [](const Run &run) { return run.read; })) return false;
 
-  // A run that holds no entry met the first entry of a later run, and only
-  // that one: names are unique in a folder, so that entry is told by its
-  // name.
-  const char *nextFirst = nullptr;
-  for (size_t i = count; i-- > 0;) {
-    Run &run = runs[i];
-    if (run.entries.empty()) continue;
-    if (nextFirst && std::strcmp(run.Name(0), nextFirst) == 0) {
-      if (run.entries.size() != 1) return false;  // the folder changed under the readers
-      run.entries.clear();
-      continue;
-    }
-    nextFirst = run.Name(0);
-  }
+  // Every entry of a run but its first lies before the run's end: the
+  // reader went on only while the place of the entry after (d_off) did.
+  // The first lies at or past the run's start, and when it is the run's
+  // only entry it may lie past the end too: then the run was empty and met
+  // the first entry of a later run, which that run read as well, unless
+  // the entry went in between.
+  for (size_t i = 0; i + 1 < count; i++)
+    if (runs[i].entries.size() == 1 && LaterRunHolds(runs, i, runs[i].Name(0))) runs[i].entries.clear();
   return true;
 }
 
@@ -200,6 +208,8 @@ Shared &Sharing() {
 }
 
 }  // namespace
+
+std::function<void(unsigned run, uint64_t first, uint64_t end)> BeforeFolderRun;
 
 SharedFolderReading::SharedFolderReading() {
   Shared &shared = Sharing();

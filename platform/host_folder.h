@@ -2,6 +2,7 @@
 // order. The layer's listings, searches and name forms all start here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entri
 // read.
 bool VisitHostFolder(const std::string &hostFolder, const std::function<void(size_t folderSize)> &reserve,
                      const std::function<bool(std::string_view name, EntryKind kind)> &visit);
+
+// Called before each run of a big folder read in runs is read, with the
+// run's number from 0 and its places, [first, end) (a hash-indexed ext4
+// folder is read by several readers at once, each from a place of its own
+// on: see host_folder.cpp). While it is set, the runs are read one after
+// another on the calling thread. Tests change the folder there.
+extern std::function<void(unsigned run, uint64_t first, uint64_t end)> BeforeFolderRun;
 
 // One move of the window: the folder tree and the file list that follows
 // it in the same move (or that start together) take their listings of a

@@ -1,0 +1,58 @@
+#include "platform/threads.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/warning.h"
+
+namespace platform {
+namespace {
+
+// The processors this process may run on; 1 when the system does not say.
+unsigned AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int count = CPU_COUNT(&set);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+// PERAMIRU_THREADS as a count, or -1 when it is not set; a value that is
+// no count is said once on stderr and left out.
+long ThreadsSetting() {
+  const char *setting = std::getenv("PERAMIRU_THREADS");
+  if (!setting) return -1;
+  char *end = nullptr;
+  errno = 0;
+  long value = std::strtol(setting, &end, 10);
+  if (errno || end == setting || *end || value < 0) {
+    static bool warned = false;
+    if (!warned) Warn("PERAMIRU_THREADS is not a count of threads, and is left out");
+    warned = true;
+    return -1;
+  }
+  return value;
+}
+
+}  // namespace
+
+unsigned ThreadsBeside() {
+  unsigned beside = AllowedProcessors() - 1;
+  long setting = ThreadsSetting();
+  if (setting >= 0 && static_cast<unsigned long>(setting) < beside) beside = static_cast<unsigned>(setting);
+  return beside;
+}
+
+bool StartThread(std::thread &thread, std::function<void()> work) {
+  try {
+    thread = std::thread(std::move(work));
+    return true;
+  } catch (const std::system_error &) {
+    return false;
+  }
+}
+
+}  // namespace platform
