@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/cp932.h"
+#include "platform/warning.h"
 
 namespace platform {
 
@@ -95,19 +96,37 @@ std::vector<Medium> ReadMedia() {
   return media;
 }
 
-// "C=/;D=/media/usb": pairs of a letter and an absolute host folder. Pairs
-// of any other shape are passed over; a later pair for a letter replaces an
-// earlier one.
-std::map<char, std::string> DrivesFromSetting(const std::string &setting) {
+// "C=/;D=/media/usb": pairs of a letter and an absolute host folder; empty
+// parts between the semicolons are passed over, and a later pair for a
+// letter replaces an earlier one. A part of any other shape makes the whole
+// setting unreadable: `bad` is then that part, the first one, and the map
+// is empty.
+std::map<char, std::string> DrivesFromSetting(const std::string &setting, std::string &bad) {
   std::map<char, std::string> byLetter;
   std::stringstream pairs(setting);
   std::string pair;
   while (std::getline(pairs, pair, ';')) {
-    char letter = cp932::AsciiUpper(pair.empty() ? 0 : pair[0]);
-    if (pair.size() < 3 || letter < 'A' || letter > 'Z' || pair[1] != '=' || pair[2] != '/') continue;
+    if (pair.empty()) continue;
+    char letter = cp932::AsciiUpper(pair[0]);
+    if (pair.size() < 3 || letter < 'A' || letter > 'Z' || pair[1] != '=' || pair[2] != '/') {
+      bad = pair;
+      return {};
+    }
     byLetter[letter] = NormalHostFolder(pair.substr(2));
   }
   return byLetter;
+}
+
+// The drives of the setting, or none when it cannot be read, which is told
+// on stderr.
+std::map<char, std::string> ReadSetting(const std::string &setting) {
+  std::string bad;
+  std::map<char, std::string> drives = DrivesFromSetting(setting, bad);
+  if (!bad.empty())
+    Warn("PERAMIRU_DRIVES: cannot read \"" + bad + "\", which is not LETTER=/FOLDER; using the default drives");
+  else if (drives.empty())
+    Warn("PERAMIRU_DRIVES names no drive; using the default drives");
+  return drives;
 }
 
 void AddDrive(DriveMap &map, char letter, const std::string &root) {
@@ -158,10 +177,11 @@ void Load(DriveMap &map) {
   map.mounts.clear();
   map.fromSetting = false;
   if (const char *setting = std::getenv("PERAMIRU_DRIVES"); setting && *setting) {
-    for (const auto &[letter, root] : DrivesFromSetting(setting)) AddDrive(map, letter, root);
+    for (const auto &[letter, root] : ReadSetting(setting)) AddDrive(map, letter, root);
     map.fromSetting = !map.drives.empty();
   }
-  // A setting that names no usable drive falls back to the default.
+  // A setting that cannot be read, or names no drive, falls back to the
+  // default.
   if (!map.fromSetting) {
     AddDrive(map, 'C', "/");
     FollowMountTable(map);

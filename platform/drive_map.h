@@ -1,12 +1,14 @@
 // The drives: letters over host folders.
 //
-// PERAMIRU_DRIVES='C=/;D=/media/usb' names the drives. Without it C is "/"
-// and each medium mounted below /media, /run/media or /mnt takes the lowest
-// free letter from D on. The mount table is read again on every refresh
-// (the drive chooser refreshes whenever it is opened): media mounted since
-// get letters, media gone lose theirs, and a medium still mounted keeps its
-// letter. A medium is told apart by its mount, so a stick swapped for
-// another at the same place is a new drive.
+// PERAMIRU_DRIVES='C=/;D=/media/usb' names the drives; a setting that cannot
+// be read is told on stderr, by the part that could not, and the default map
+// is taken instead. By default C is "/" and each medium mounted below
+// /media, /run/media or /mnt takes the lowest free letter from D on. The
+// mount table is read again on every refresh (the drive chooser refreshes
+// whenever it is opened): media mounted since get letters, media gone lose
+// theirs, and a medium still mounted keeps its letter. A medium is told
+// apart by its mount, so a stick swapped for another at the same place is a
+// new drive.
 #pragma once
 
 #include <string>

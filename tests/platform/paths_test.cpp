@@ -55,22 +55,46 @@ TEST(DriveMap, ParsesTheSetting) {
       {"two drives", "C=/;D=/media/usb", {{'C', "/"}, {'D', "/media/usb"}}},
       {"lowercase letter, closing slashes", "d=/media/usb//;c=/", {{'C', "/"}, {'D', "/media/usb"}}},
       {"repeated slashes", "E=/a//b", {{'E', "/a/b"}}},
-      {"malformed pairs left out", "C=/;DD=/x;=/y;E=relative;F;G=;1=/z;H=/h", {{'C', "/"}, {'H', "/h"}}},
+      {"empty parts passed over", ";C=/;;H=/h;", {{'C', "/"}, {'H', "/h"}}},
       {"a later pair replaces", "C=/a;c=/b", {{'C', "/b"}}},
   };
   for (const Case &c : cases) {
+    testing::internal::CaptureStderr();
     ScopedDrives drives(c.setting);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
     EXPECT_EQ(Drives(), c.drives) << c.name;
   }
-
-  // Without a usable setting, C is the host's root.
-  ScopedDrives none("nothing here");
-  ASSERT_FALSE(platform::DriveList().empty());
-  EXPECT_EQ(platform::DriveList()[0].Letter, 'C');
-  EXPECT_EQ(platform::DriveList()[0].HostRoot, "/");
+  ScopedDrives drives("C=/;D=/media/usb");
   ASSERT_NE(platform::FindDrive('c'), nullptr);
   EXPECT_EQ(platform::FindDrive('c'), platform::FindDrive('C'));
   EXPECT_EQ(platform::FindDrive('Q'), nullptr);
+}
+
+// A setting that cannot be read is named on stderr, by its first part that
+// cannot, and the default map (C is the host's root) is taken instead.
+TEST(DriveMap, AnUnreadableSettingIsToldAndTheDefaultTaken) {
+  const std::string program = std::string(program_invocation_short_name) + ": PERAMIRU_DRIVES";
+  struct Case {
+    std::string setting;
+    std::string said;
+  } cases[] = {
+      {"bogus", ": cannot read \"bogus\", which is not LETTER=/FOLDER; using the default drives\n"},
+      {"C=/;DD=/x;=/y", ": cannot read \"DD=/x\", which is not LETTER=/FOLDER; using the default drives\n"},
+      {"E=relative", ": cannot read \"E=relative\", which is not LETTER=/FOLDER; using the default drives\n"},
+      {"C=/;F", ": cannot read \"F\", which is not LETTER=/FOLDER; using the default drives\n"},
+      {"G=", ": cannot read \"G=\", which is not LETTER=/FOLDER; using the default drives\n"},
+      {"1=/z", ": cannot read \"1=/z\", which is not LETTER=/FOLDER; using the default drives\n"},
+      {"C:/home", ": cannot read \"C:/home\", which is not LETTER=/FOLDER; using the default drives\n"},
+      {";;", " names no drive; using the default drives\n"},
+  };
+  for (const Case &c : cases) {
+    testing::internal::CaptureStderr();
+    ScopedDrives drives(c.setting);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), program + c.said) << c.setting;
+    ASSERT_FALSE(platform::DriveList().empty()) << c.setting;
+    EXPECT_EQ(platform::DriveList()[0].Letter, 'C') << c.setting;
+    EXPECT_EQ(platform::DriveList()[0].HostRoot, "/") << c.setting;
+  }
 }
 
 // The default map over a mount table the test writes: C is "/", media
