@@ -3,10 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <linux/seccomp.h>
 #include <sndfile.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -35,6 +33,7 @@
 #include "platform/sound.h"
 #include "platform/win_paths.h"
 #include "tests/support/file_builders.h"
+#include "tests/support/refuse_threads.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -630,21 +629,6 @@ TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
   platform::ReleaseOpenFolder();
 }
 
-// Has the system refuse every new thread of the calling process (clone and
-// clone3 fail with EAGAIN, as when it is out of threads); false where it
-// cannot.
-bool RefuseNewThreads() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 // Where no worker can be started, reading ahead neither fails nor waits:
 // the asking reads every head itself. Run in a process of its own, started
 // afresh, whose first reading ahead would start the workers.
@@ -659,7 +643,7 @@ TEST(ReadHeadsAheadDeathTest, AskingReadsOnWhenNoWorkerStarts) {
       names.push_back("n" + std::to_string(i));
       temp.Write(names.back(), "content " + names.back());
     }
-    if (!RefuseNewThreads()) return false;
+    if (!testing_support::RefuseNewThreads()) return false;
     platform::ReadHeadsAhead("C:\\", names, 200);
     for (const std::string &name : names) {
       TReadStream *file = OpenForReading("C:\\" + name);
