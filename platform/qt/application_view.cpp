@@ -34,7 +34,12 @@ void TApplication::Initialize() {
   MessageBox = [this](const std::string &message) {
     platform::qt::UseJapaneseQtTexts();
     QString title = MainForm ? platform::qt::Decode(MainForm->Caption) : QStringLiteral("peramiru");
-    QMessageBox::critical(QApplication::activeWindow(), title, platform::qt::Decode(message));
+    QMessageBox box(QMessageBox::Critical, title, platform::qt::Decode(message), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    // In the window's font, as every component: a path reads the same in
+    // the box as in the panes.
+    if (MainForm) box.setFont(platform::qt::FormFont(MainForm->Font));
+    box.exec();
   };
   platform::BeforeBlocking = PaintNow;
 }

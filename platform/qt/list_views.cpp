@@ -2,7 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
-#include <QFontMetrics>
+#include <QFontInfo>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
@@ -37,7 +38,38 @@ QIcon FolderIcon(bool open) {
   return QIcon(pixmap);
 }
 
-// Rows of a fixed height, indented by the level kept in Qt::UserRole.
+// What stands highest and lowest among the characters a name can hold:
+// "_＿gjpqyｇｊｐｑｙЁÅ¨´｀＾￣ﾞﾟ|｜()[]{}（）［］「」『』【】鬱龠", the low lines,
+// descenders, the diaeresis of Ё, the ring of Å, the marks, bars, brackets
+// and dense kanji.
+const char16_t kInkProbe[] =
+    u"_\uFF3Fgjpqy\uFF47\uFF4A\uFF50\uFF51\uFF59\u0401\u212B\u00A8\u00B4\uFF40\uFF3E\uFFE3\uFF9E\uFF9F"
+    u"|\uFF5C()[]{}\uFF08\uFF09\uFF3B\uFF3D\u300C\u300D\u300E\u300F\u3010\u3011\u9B31\u9F98";
+
+// The pixel lines a font's probe characters cover, from the first above the
+// baseline (negative) to the last below it, as drawn.
+std::pair<int, int> InkLines(const QFont &font) {
+  constexpr int kBaseline = 64;
+  QImage image(640, 2 * kBaseline, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(8, kBaseline, QString::fromUtf16(kInkProbe));
+  painter.end();
+  int top = 0, bottom = -1;
+  for (int y = 0; y < image.height(); y++) {
+    auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    if (std::any_of(line, line + image.width(), [](QRgb pixel) { return pixel != 0xffffffffu; })) {
+      if (bottom < top) top = y - kBaseline;
+      bottom = y - kBaseline;
+    }
+  }
+  return {top, bottom};
+}
+
+// Rows of a fixed height, indented by the level kept in Qt::UserRole, their
+// text in the view's font fitted to the row.
 class RowDelegate : public QStyledItemDelegate {
  public:
   RowDelegate(int height, int indent, QObject *parent)
@@ -61,23 +93,32 @@ class RowDelegate : public QStyledItemDelegate {
     row.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);  // background, focus, icon
 
-    // The text, centred, but never so low that what hangs below the
-    // baseline (an underscore) falls out of a row lower than the font's line.
-    QFontMetrics metrics(row.font);
-    int baseline = std::min(row.rect.top() + (row.rect.height() + metrics.ascent() - metrics.descent()) / 2,
-                            row.rect.bottom() + 1 - metrics.descent());
+    const RowFont &fitted = Fitted(row.font);
     painter->save();
     painter->setClipRect(textRect);
-    painter->setFont(row.font);
+    painter->setFont(fitted.font);
     bool selected = row.state & QStyle::State_Selected;
     painter->setPen(row.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(textRect.left(), baseline, text);
+    painter->drawText(textRect.left(), row.rect.top() + fitted.baseline, text);
     painter->restore();
   }
 
  private:
   int Indent(const QModelIndex &index) const { return indent_ * index.data(Qt::UserRole).toInt(); }
+
+  // The row font for the view's font, worked out once for each font.
+  const RowFont &Fitted(const QFont &font) const {
+    QString key = font.key();
+    if (key != fittedKey_) {
+      fittedKey_ = key;
+      fitted_ = FitToRow(font, height_);
+    }
+    return fitted_;
+  }
+
   int height_, indent_;
+  mutable QString fittedKey_;
+  mutable RowFont fitted_;
 };
 
 // The rows of a list box, read from the control's model as the view asks
@@ -189,9 +230,35 @@ class RowsModel : public QAbstractListModel {
 
 }  // namespace
 
+// Drawn without antialiasing, a stroke thinner than a pixel still takes a
+// whole one: IPAGothic's low line is 0.3 pixels thick at 12 pixels, a faint
+// grey line antialiased, and none at all under full hinting. Fully hinted,
+// the characters of a fixed-pitch font stand at even steps of whole pixels.
+// Below 6 pixels nothing is legible: a row lower than that gets the 6
+// pixels, centred.
+RowFont FitToRow(const QFont &font, int height) {
+  RowFont fitted{font, 0};
+  fitted.font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+  fitted.font.setHintingPreference(QFont::PreferFullHinting);
+  int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  constexpr int kSmallest = 6;
+  std::pair<int, int> ink;
+  for (;; pixels--) {
+    fitted.font.setPixelSize(pixels);
+    ink = InkLines(fitted.font);
+    if (ink.second - ink.first + 1 <= height || pixels <= kSmallest) break;
+  }
+  int spare = height - (ink.second - ink.first + 1);
+  fitted.baseline = spare / 2 - ink.first;
+  return fitted;
+}
+
 // A list box whose user actions come out as "a row was selected" (a press
-// or a key that moves the selection, or a click on the row already
-// selected: exactly one per action) and "a row was opened" (Enter).
+// or a key that selects a row, or a click on the row already selected:
+// exactly one per action) and "a row was opened" (Enter). What it draws
+// selected is the control's selected row at every moment: a row is shown
+// only once it is selected, and getting the focus with no row selected
+// selects none (the focus frame stands on the first row).
 class ListBox : public QListView {
  public:
   ListBox(RowsModel *rows, QWidget *parent) : QListView(parent), rows_(rows) {
@@ -201,10 +268,10 @@ class ListBox : public QListView {
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-      if (syncing || !current.isValid()) return;
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+      if (syncing || selected.isEmpty()) return;
       selectedByPress_ = true;
-      if (OnSelect) OnSelect(current.row());
+      if (OnSelect) OnSelect(selected.first().top());
     });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
       bool already = selectedByPress_;
@@ -220,15 +287,18 @@ class ListBox : public QListView {
     syncing = false;
   }
 
-  // Shows the model's selection without raising anything.
+  // Shows the model's selection, and the focus frame on it, without raising
+  // anything. With no row selected the focus frame stays where it is.
   void ShowRow(int row) {
     if (row >= rows_->rowCount(QModelIndex())) row = -1;
-    if (currentIndex().row() == row) return;
+    QItemSelectionModel *selection = selectionModel();
+    if (row < 0 ? !selection->hasSelection() : currentIndex().row() == row && selection->isRowSelected(row))
+      return;
     syncing = true;
     if (row < 0) {
-      selectionModel()->clear();
+      selection->clearSelection();
     } else {
-      setCurrentIndex(rows_->index(row));
+      selection->setCurrentIndex(rows_->index(row), QItemSelectionModel::ClearAndSelect);
     }
     syncing = false;
   }
@@ -249,10 +319,28 @@ class ListBox : public QListView {
       if (currentIndex().isValid()) OnOpen(currentIndex().row());
       return;
     }
-    QListView::keyPressEvent(event);
+    // With no row selected, an arrow key selects the row the focus frame
+    // stands on, and a key that would not move it (Home there) does too.
+    bool none = !selectionModel()->hasSelection() && currentIndex().isValid();
+    bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (!none || !arrow) QListView::keyPressEvent(event);
+    if (none && !selectionModel()->hasSelection() && (arrow || MovesTheFocus(event->key())))
+      selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+  }
+
+  // A press or a key selects the row it reaches, Ctrl held or not: the one
+  // selected row cannot be taken away, only moved.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override {
+    if (index.isValid() && event && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress))
+      return QItemSelectionModel::ClearAndSelect;
+    return QListView::selectionCommand(index, event);
   }
 
  private:
+  static bool MovesTheFocus(int key) {
+    return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+  }
+
   RowsModel *rows_;
   bool selectedByPress_ = false;
 };

@@ -2,6 +2,7 @@
 // fixed height, the tree's rows indented by their level.
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 
 #include "platform/navigation.h"
@@ -10,6 +11,20 @@
 namespace platform::qt {
 
 class ListBox;
+
+// The font the rows of a list box draw their text in, and where its
+// baseline sits below the row's top.
+struct RowFont {
+  QFont font;
+  int baseline = 0;
+};
+
+// Fits a font to rows of a height: the largest pixel size, from the font's
+// own down, at which the characters that stand highest and lowest (low
+// lines, descenders, accents, bars, brackets) all lie inside the row, drawn
+// without antialiasing and fully hinted; the spare lines are shared above
+// and below.
+RowFont FitToRow(const QFont &font, int height);
 
 class FileListView : public ControlView {
  public:

@@ -6,22 +6,29 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "app/window_texts.h"
 #include "platform/encoding.h"
+#include "platform/error.h"
 #include "platform/folders.h"
 #include "platform/memo.h"
 #include "platform/qt/form_window.h"
+#include "platform/sound.h"
 #include "tests/support/headless_window.h"
 
 namespace {
@@ -279,6 +286,143 @@ TEST_F(WindowTest, EachSelectionOfAFileViewsItOnce) {
     EXPECT_EQ(Memo()->toPlainText(), ExpectedText(form()->Memo1->Lines)) << step.name;
   }
   QApplication::setKeyboardInputInterval(interval);
+}
+
+// The most dark pixels that one line of a band of lines holds.
+int DarkestLine(const QImage &image, int top, int bottom) {
+  int most = 0;
+  for (int y = top; y < bottom; y++) {
+    int dark = 0;
+    for (int x = 0; x < image.width(); x++) dark += qGray(image.pixel(x, y)) < 128;
+    most = std::max(most, dark);
+  }
+  return most;
+}
+
+// In the file list's rows of 12 pixels and the folder tree's of 16, a name
+// of underscores is drawn as a dark line inside its own row, above a row
+// that keeps its own text.
+TEST_F(WindowTest, UnderscoresAreDrawnInsideTheirRow) {
+  c_.Write("__________", "");
+  c_.Write("\xe7\x8c\xab_sjis.txt", "");  // "猫_sjis.txt"
+  c_.MakeDir("____________");
+  c_.MakeDir("\xe7\x8c\xab_sjis");
+  Open();
+  struct Case {
+    const char *list;
+    QListView *view;
+    int row, height;
+    QString name;
+  } cases[] = {{"file list", Files(), 0, 12, "__________"}, {"folder tree", Tree(), 1, 16, "____________"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(Text(c.view, c.row), c.name) << c.list;
+    ASSERT_EQ(Count(c.view), c.row + 2) << c.list;
+    QImage shown = c.view->viewport()->grab().toImage();
+    QRect name = c.view->visualRect(c.view->model()->index(c.row, 0));
+    QRect below = c.view->visualRect(c.view->model()->index(c.row + 1, 0));
+    ASSERT_EQ(name.height(), c.height) << c.list;
+    ASSERT_EQ(below.top(), name.bottom() + 1) << c.list;
+    // Each underscore a dash of three pixels at least.
+    EXPECT_GE(DarkestLine(shown, name.top(), name.bottom() + 1), 3 * c.name.size()) << c.list;
+    EXPECT_GE(DarkestLine(shown, below.top(), below.bottom() + 1), 8) << c.list;
+  }
+}
+
+// What the file list draws selected is what the pane shows, after every
+// action of the mouse and the keyboard: the control's selected row is the
+// one row drawn selected, and the pane holds that file's view. Getting the
+// focus with no row selected selects none and leaves the pane as it was.
+TEST_F(WindowTest, TheListDrawsSelectedWhatThePaneShows) {
+  c_.Write("a.txt", "first file");
+  c_.Write("b.txt", "second file");
+  c_.Write("c.txt", "third file");
+  Open();
+  const QString help = Memo()->toPlainText();
+  auto selectedRows = [this] {
+    std::vector<int> rows;
+    for (const QModelIndex &index : Files()->selectionModel()->selectedIndexes()) rows.push_back(index.row());
+    return rows;
+  };
+  auto pressRow = [this](int row, Qt::KeyboardModifiers modifiers) {
+    QPoint at = Files()->visualRect(Files()->model()->index(row, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, Files()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+      QApplication::sendEvent(Files()->viewport(), &event);
+    }
+  };
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+    int row;  // the control's selected row; -1: none, the help text stays
+  } steps[] = {
+      {"Tab from the text pane into the list",
+       [this] {
+         Memo()->setFocus();
+         SendKey(Memo(), Qt::Key_Tab);
+       },
+       -1},
+      {"arrow key down with no row selected", [this] { SendKey(Files(), Qt::Key_Down); }, 0},
+      {"arrow key down", [this] { SendKey(Files(), Qt::Key_Down); }, 1},
+      {"Tab out to the tree and back", [this] { SendKey(Files(), Qt::Key_Tab); SendKey(Tree(), Qt::Key_Backtab); }, 1},
+      {"arrow key up", [this] { SendKey(Files(), Qt::Key_Up); }, 0},
+      {"Ctrl and arrow key down", [this] { SendKey(Files(), Qt::Key_Down, Qt::ControlModifier); }, 1},
+      {"click on a row", [&] { pressRow(2, Qt::NoModifier); }, 2},
+      {"Ctrl and click on the selected row", [&] { pressRow(2, Qt::ControlModifier); }, 2},
+      {"Ctrl and Space", [this] { SendKey(Files(), Qt::Key_Space, Qt::ControlModifier, " "); }, 2},
+      {"Home", [this] { SendKey(Files(), Qt::Key_Home); }, 0},
+      {"Page Down", [this] { SendKey(Files(), Qt::Key_PageDown); }, 2},
+  };
+  for (const Step &step : steps) {
+    step.act();
+    QApplication::processEvents();
+    int row = step.row;
+    EXPECT_EQ(form()->FileListBox1->ItemIndex, row) << step.name;
+    EXPECT_EQ(selectedRows(), row < 0 ? std::vector<int>{} : std::vector<int>{row}) << step.name;
+    if (row < 0) {
+      EXPECT_EQ(Memo()->toPlainText().toStdString(), help.toStdString()) << step.name;
+    } else {
+      QString path = QString::fromStdString("C:\\" + form()->FileListBox1->Items()[row]);
+      EXPECT_TRUE(Memo()->toPlainText().startsWith(path + u'\n')) << step.name << ": " << Memo()->toPlainText().toStdString();
+    }
+    EXPECT_EQ(window_->focusWidget(), Files()) << step.name;
+  }
+}
+
+// The platform's error box is drawn in the window's font, as every
+// component is: a backslash reads as the panes draw it.
+TEST_F(WindowTest, ErrorBoxTakesTheWindowsFont) {
+  Open();
+  auto beforeBlocking = platform::BeforeBlocking;
+  TForm *mainForm = Application->MainForm;
+  Application->Initialize();
+  Application->MainForm = form();
+  QFont boxFont, labelFont;
+  QString text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box) return;
+    boxFont = box->font();
+    if (auto *label = box->findChild<QLabel *>("qt_msgbox_label")) {
+      labelFont = label->font();
+      text = label->text();
+    }
+    box->done(0);
+  });
+  poll.start(10);
+  Application->Dispatch([] { throw EPlatformError("C:\\DATA"); });
+  poll.stop();
+  Application->MessageBox = nullptr;
+  Application->MainForm = mainForm;
+  platform::BeforeBlocking = beforeBlocking;
+
+  EXPECT_EQ(text, "C:\\DATA");
+  for (const QFont &font : {boxFont, labelFont}) {
+    EXPECT_EQ(font.families(), window_->font().families());
+    EXPECT_EQ(font.pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(font).family(), "IPAGothic");
+  }
 }
 
 // An event can change the list's rows and then show a message box, whose
