@@ -258,6 +258,11 @@ class HeadReaders {
   // run-time library reports a fatal error).
   bool OwnTable() const {
     constexpr unsigned kFirstAfterStreams = 3;
+#if defined(__SANITIZE_THREAD__)
+    // A thread sanitizer takes a descriptor number for the same object in
+    // every thread, and reports two tables' equal numbers as a race.
+    return false;
+#endif
     if (processFd_ < 0 || unshare(CLONE_FILES) != 0) return false;
     const unsigned pidfd = static_cast<unsigned>(processFd_);
     if (pidfd > kFirstAfterStreams) close_range(kFirstAfterStreams, pidfd - 1, 0);
