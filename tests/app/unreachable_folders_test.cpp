@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(HostileTest, FolderThatCannotBeEnteredIsShownAndTheProgramGoesOn) {
+TEST_F(HostileTest, FolderThatCannotBeEnteredIsShownAndTheProgramGoesOnAsAUser) {
   dir.Write("root.txt", "at the root");
   for (const UnenterableCase &c : UnenterableCases()) {
     SCOPED_TRACE(c.name);

@@ -117,7 +117,7 @@ TEST_F(TerminalTest, APreviewBoxBoundsTheLines) {
   }
 }
 
-TEST_F(TerminalTest, ExitStatusSaysWhetherTheFileWasRead) {
+TEST_F(TerminalTest, ExitStatusSaysWhetherTheFileWasReadAsAUser) {
   dir.Write("x.swp", "never read");
   dir.Write("closed.txt", "secret");
   chmod((dir / "closed.txt").c_str(), 0);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 using HostileTest = HostileFolderTest;
 
-TEST_F(HostileTest, PeramiruCatOnAFolderThatCannotBeEntered) {
+TEST_F(HostileTest, PeramiruCatOnAFolderThatCannotBeEnteredAsAUser) {
   for (const UnenterableCase &c : UnenterableCases()) {
     SCOPED_TRACE(c.name);
     if (!c.evenForRoot && geteuid() == 0) continue;

@@ -419,7 +419,7 @@ TEST(HostFolder, EntriesThatComeAndGoBetweenTheRunsAreReadAtMostOnce) {
   }
 }
 
-TEST(FolderListing, UnreadableFolderGivesNothing) {
+TEST(FolderListing, UnreadableFolderGivesNothingAsAUser) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads folders whatever their rights";
   TempDir temp;
   temp.Write("closed/a.txt", "a");
@@ -544,7 +544,7 @@ TEST(OpenForReading, AFolderLeftIsNotHeldOpen) {
   EXPECT_EQ(DescriptorsInAnyThreadOn(temp / "stick"), 0);
 }
 
-TEST(OpenForReading, UnreadableFileIsRefused) {
+TEST(OpenForReading, UnreadableFileIsRefusedAsAUser) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their rights";
   TempDir temp;
   std::string host = temp.Write("closed.txt", "secret");
