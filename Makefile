@@ -1,5 +1,6 @@
-# make run    installs what is missing, builds, opens the window here
-# make test   installs what is missing, builds, runs every test
+# make run    installs what building and running need, builds the two
+#             programs, their modules and the code table, opens the window here
+# make test   installs what the tests need as well, builds everything, runs every test
 # make bench  runs the benchmarks; make fuzz runs the fuzzers
 # make install [PREFIX=/usr/local] [DESTDIR=]  builds and installs
 # make package  builds the Debian package build/peramiru_VERSION_ARCH.deb
@@ -13,16 +14,49 @@ DESTDIR ?=
 HERE := $(CURDIR)
 ROOT := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
 
-.PHONY: deps build run test test-asan bench fuzz install package clean
+# What runs: the window, peramiru-cat, the modules they load, the code table.
+RUN_TARGETS := peramiru peramiru-cat peramiru_modules peramiru_data
+# What an install holds besides: the manual pages and the changelog.
+INSTALL_TARGETS := $(RUN_TARGETS) peramiru_man peramiru_changelog
+
+# The build folder is laid out for /usr, as the package installs it (make
+# install puts it elsewhere all the same). Its first configure leaves the
+# tests out, so that make run needs none of their packages; make test,
+# bench and package take the folder as it is or turn the tests on.
+CONFIGURE = cmake -S $(ROOT) -B $(ROOT)$(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+FIRST_CONFIGURE = $(if $(wildcard $(ROOT)$(BUILD)/CMakeCache.txt),,-DPERAMIRU_TESTS=OFF)
+
+.PHONY: deps test-deps package-deps display build run build-all test test-asan bench fuzz install package clean
 
 deps:
 	@$(ROOT)scripts/install-deps.sh
 
-build: deps
-	@cmake -S $(ROOT) -B $(ROOT)$(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(ROOT)$(BUILD) -j $(JOBS)
+test-deps:
+	@$(ROOT)scripts/install-deps.sh --test
 
-run: build
+package-deps:
+	@$(ROOT)scripts/install-deps.sh --package
+
+# The window needs a display: say how to get one before building anything.
+display:
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: no display here (DISPLAY and WAYLAND_DISPLAY are not set). The window needs one of:"; \
+	  echo "  - a desktop session, X11 or Wayland: run make run from a terminal in it;"; \
+	  echo "  - a virtual X server: xvfb-run -a make run"; \
+	  if ! command -v xvfb-run >/dev/null; then \
+	    echo "    (xvfb-run is in Debian's package xvfb, with xauth beside it:"; \
+	    echo "     sudo apt-get install xvfb xauth, or scripts/install-deps.sh --window);"; \
+	  fi; \
+	  echo "  - no screen at all: QT_QPA_PLATFORM=offscreen make run"; \
+	  exit 1; \
+	fi
+
+build: deps
+	@$(CONFIGURE) $(FIRST_CONFIGURE) >/dev/null
+	@cmake --build $(ROOT)$(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
+run: display
+	@$(MAKE) --no-print-directory build
 	@cd $(HERE) && $(ROOT)$(BUILD)/peramiru
 
 # The sanitizers' settings, for the sanitizer build's test discovery and its
@@ -32,28 +66,39 @@ SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:print_stacktrace=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(ROOT)tests/lsan.supp:print_suppressions=0
 
-test: build
+# Everything, the tests and benchmarks with it.
+build-all: test-deps
+	@$(CONFIGURE) -DPERAMIRU_TESTS=ON >/dev/null
+	@cmake --build $(ROOT)$(BUILD) -j $(JOBS)
+
+test: build-all
 	@cd $(ROOT)$(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan
 
 # The whole suite once more, built with AddressSanitizer and UBSan.
-test-asan: deps
+test-asan: test-deps
 	@cmake -S $(ROOT) -B $(ROOT)$(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DPERAMIRU_SANITIZE=ON -DPERAMIRU_BENCH=OFF >/dev/null
 	@$(SAN_ENV) cmake --build $(ROOT)$(SAN_BUILD) -j $(JOBS)
 	@cd $(ROOT)$(SAN_BUILD) && $(SAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build-all
 	@$(ROOT)scripts/install-deps.sh --bench
 	@$(ROOT)scripts/run-benchmarks.sh $(ROOT)$(BUILD)
 
-fuzz: deps
+fuzz: test-deps
 	@$(ROOT)scripts/run-fuzzers.sh $(ROOT)$(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-install: build
+install: package-deps
+	@$(CONFIGURE) $(FIRST_CONFIGURE) >/dev/null
+	@cmake --build $(ROOT)$(BUILD) -j $(JOBS) --target $(INSTALL_TARGETS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(ROOT)$(BUILD) --prefix "$(PREFIX)"
 
-package: build
+# CPack builds what the folder is configured for (on a fresh clone, what
+# ships) before it packs.
+package: package-deps
+	@$(CONFIGURE) $(FIRST_CONFIGURE) >/dev/null
+	@cmake --build $(ROOT)$(BUILD) -j $(JOBS)
 	@cd $(ROOT)$(BUILD) && cpack -G DEB
 
 clean:

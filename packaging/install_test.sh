@@ -75,7 +75,8 @@ files)
     [ -x "$usr/$file" ] || fail "$file is missing or not executable"
   done
   for file in share/peramiru/unishift.csv share/applications/$app_id.desktop \
-      share/metainfo/$app_id.metainfo.xml share/man/man1/peramiru.1.gz share/man/man1/peramiru-cat.1.gz; do
+      share/metainfo/$app_id.metainfo.xml share/man/man1/peramiru.1.gz share/man/man1/peramiru-cat.1.gz \
+      share/doc/peramiru/copyright share/doc/peramiru/changelog.gz; do
     [ -f "$usr/$file" ] || fail "$file is missing"
   done
   for size in $icon_sizes; do
@@ -88,7 +89,7 @@ files)
       fail "the module $module is missing"
   done
   # Nothing stray: only those folders under the prefix.
-  extra=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/peramiru(-cat)?|lib(/[^/]+)?/peramiru/libperamiru-(picture|sound)\.so|share/(peramiru|applications|metainfo|man/man1|icons/hicolor)/.*)$')
+  extra=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/peramiru(-cat)?|lib(/[^/]+)?/peramiru/libperamiru-(picture|sound)\.so|share/(peramiru|applications|metainfo|man/man1|icons/hicolor|doc/peramiru)/.*)$')
   [ -z "$extra" ] || fail "unexpected files installed: $extra"
   cmp -s "$usr/share/peramiru/unishift.csv" "$build/data/unishift.csv" || fail "the installed unishift.csv differs"
   ;;
@@ -103,6 +104,9 @@ desktop_entry)
   if echo "$out" | grep -v ': hint: ' | grep -q .; then fail "desktop-file-validate complained"; fi
   grep -qx 'Exec=peramiru %f' "$usr/share/applications/$app_id.desktop" || fail "Exec is not 'peramiru %f'"
   grep -qx 'Name\[ja\]=ペラミル' "$usr/share/applications/$app_id.desktop" || fail "no Japanese name"
+  # It claims no kind of file: a claim would make it the default wherever
+  # nothing is preferred and its id sorts before the other program's.
+  if grep -q '^MimeType=' "$usr/share/applications/$app_id.desktop"; then fail "the entry claims MIME types"; fi
   ;;
 
 metainfo)

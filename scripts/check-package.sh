@@ -1,12 +1,15 @@
 #!/bin/bash
-# Installs the built Debian package on this machine, checks that it works
-# from /usr, purges it again and checks that nothing is left behind.
+# Checks the built Debian package with lintian, installs it on this machine,
+# checks that it works from /usr and takes no other program's place as the
+# default for a kind of file, purges it again and checks that nothing is
+# left behind and every default is as it was.
 #
 # Usage (as root): scripts/check-package.sh [PACKAGE.deb]
 # The default package is the newest build/peramiru_*.deb (make package).
-# Packages that apt pulls in for it are purged again at the end, so the
-# machine is left with the packages it had. Runs the window under Xvfb when
-# xvfb-run is there (scripts/install-deps.sh --window), else offscreen.
+# What it checks with: scripts/install-deps.sh --check. Packages that apt
+# pulls in for the package are purged again at the end, so the machine is
+# left with the packages it had. Runs the window under Xvfb when xvfb-run
+# is there (scripts/install-deps.sh --window), else offscreen.
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +21,10 @@ if dpkg-query -W -f='${Status}' peramiru 2>/dev/null | grep -q 'ok installed'; t
   echo "peramiru is installed already; remove it first (apt-get purge peramiru)" >&2
   exit 2
 fi
+
+for tool in lintian xdg-mime update-desktop-database desktop-file-validate appstreamcli man; do
+  command -v $tool >/dev/null || { echo "$tool is missing: scripts/install-deps.sh --check installs it" >&2; exit 2; }
+done
 
 app_id=io.github.peramiru.peramiru
 work=$(mktemp -d)
@@ -34,8 +41,6 @@ packages_now() { dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | aw
 files_now() {
   find /usr /etc -xdev 2>/dev/null | grep -vE '/(mimeinfo\.cache|icon-theme\.cache|ld\.so\.cache)$' | sort
 }
-packages_now >"$work/packages-before"
-files_now >"$work/files-before"
 
 installed=no
 purge() {
@@ -46,7 +51,66 @@ purge() {
     fail "apt-get purge peramiru"
   }
 }
-trap 'purge; rm -rf "$work"' EXIT
+trap 'purge; remove_fakes; rm -rf "$work"' EXIT
+
+# The other programs of a desktop where a file manager opens folders, an
+# editor plain text, and a viewer the other kinds that peramiru shows. Their
+# ids sort after peramiru's, and nothing prefers one program to another, so
+# that the first program that claims a kind in the desktop's cache would be
+# the default: peramiru must claim none. They are taken away at the end.
+fakes=(org.example.Files org.example.Editor org.example.Viewer)
+declare -A fake_kinds=(
+  [org.example.Files]="inode/directory;"
+  [org.example.Editor]="text/plain;"
+  [org.example.Viewer]="image/bmp;image/vnd.microsoft.icon;audio/x-wav;application/msword;application/rtf;application/x-lzh-compressed;"
+)
+kinds="inode/directory text/plain image/bmp image/vnd.microsoft.icon audio/x-wav application/msword application/rtf
+application/x-lzh-compressed"
+fakes_made=no
+remove_fakes() {
+  [ $fakes_made = yes ] || return 0
+  for fake in "${fakes[@]}"; do rm -f "/usr/share/applications/$fake.desktop"; done
+  update-desktop-database -q /usr/share/applications
+}
+for fake in "${fakes[@]}"; do
+  [ -e "/usr/share/applications/$fake.desktop" ] && { echo "/usr/share/applications/$fake.desktop is there already" >&2; exit 2; }
+done
+fakes_made=yes
+for fake in "${fakes[@]}"; do
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=true %%f\nNoDisplay=true\nMimeType=%s\n' \
+    "$fake" "${fake_kinds[$fake]}" >"/usr/share/applications/$fake.desktop"
+done
+update-desktop-database -q /usr/share/applications
+
+# The default program of each kind, as xdg-mime finds it for a user who has
+# chosen none, outside any particular desktop.
+defaults_now() {
+  mkdir -p "$work/home"
+  for kind in $kinds; do
+    echo "$kind $(env -i PATH="$PATH" HOME="$work/home" xdg-mime query default "$kind")"
+  done
+}
+
+packages_now >"$work/packages-before"
+files_now >"$work/files-before"
+defaults_now >"$work/defaults-before"
+
+echo "== lintian"
+# No error and no warning; the one override (the code page 932 table) is
+# shown with its reason.
+lintian --show-overrides "$deb" 2>&1 | grep -v '^running with root privileges' >"$work/lintian.log"
+cat "$work/lintian.log"
+if grep -qE '^[EW]: ' "$work/lintian.log"; then fail "lintian reports errors or warnings"; else pass "lintian: no error, no warning"; fi
+overrides=$(grep -E '^O: ' "$work/lintian.log")
+[ "$overrides" = "O: peramiru: national-encoding [usr/share/peramiru/unishift.csv]" ] &&
+  pass "lintian: only the code table's encoding is overridden" || fail "lintian overrides: $overrides"
+
+echo "== the defaults before the install"
+sed 's/^/  /' "$work/defaults-before"
+# The fakes are what the machine's desktop would open each kind with.
+while read -r kind app; do
+  case $app in org.example.*) ;; *) fail "before the install, $kind opens with '$app', not a program of the check" ;; esac
+done <"$work/defaults-before"
 
 echo "== installing $deb"
 if DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/install.log" 2>&1; then
@@ -76,6 +140,34 @@ appstreamcli validate --no-net /usr/share/metainfo/$app_id.metainfo.xml >"$work/
 for page in peramiru peramiru-cat; do
   [ "$(man -w "$page" 2>/dev/null)" = /usr/share/man/man1/$page.1.gz ] && pass "man -w $page" ||
     fail "man does not find $page"
+done
+
+echo "== the defaults after the install"
+defaults_now >"$work/defaults-installed"
+if cmp -s "$work/defaults-before" "$work/defaults-installed"; then
+  pass "every kind opens with the program it opened with before"
+else
+  fail "defaults changed: $(diff "$work/defaults-before" "$work/defaults-installed" | grep '^[<>]')"
+fi
+if grep -q '^MimeType=' /usr/share/applications/$app_id.desktop; then fail "the menu entry claims MIME types"; fi
+# A user who chooses it, as README.md says, gets it.
+mkdir -p "$work/chooser/.config"
+printf '[Added Associations]\ntext/plain=%s.desktop;\n\n[Default Applications]\ntext/plain=%s.desktop;\n' \
+  $app_id $app_id >"$work/chooser/.config/mimeapps.list"
+chosen=$(env -i PATH="$PATH" HOME="$work/chooser" xdg-mime query default text/plain)
+[ "$chosen" = $app_id.desktop ] && pass "chosen in ~/.config/mimeapps.list, it opens plain text" ||
+  fail "chosen in ~/.config/mimeapps.list, plain text opens with '$chosen'"
+# Offered all the same, behind every other program: Debian's mailcap
+# entries, at the lowest priority.
+if grep -qxF /usr/lib/mime/packages/peramiru "$work/listed" &&
+    ! grep -v 'priority=1$' /usr/lib/mime/packages/peramiru | grep -q . &&
+    [ "$(grep -c '^[a-z]*/[a-z.-]*; peramiru %s;' /usr/lib/mime/packages/peramiru)" -eq 7 ]; then
+  pass "the mailcap entries name peramiru for 7 kinds, each at priority 1"
+else
+  fail "the mailcap entries: $(cat /usr/lib/mime/packages/peramiru 2>&1)"
+fi
+for file in /usr/share/doc/peramiru/copyright /usr/share/doc/peramiru/changelog.gz; do
+  grep -qxF "$file" "$work/listed" && pass "$file" || fail "$file is not installed"
 done
 
 echo "== peramiru-cat from another folder"
@@ -153,6 +245,9 @@ cmp -s "$work/packages-before" "$work/packages-after" && pass "the same packages
 files_now >"$work/files-after"
 changed=$(diff "$work/files-before" "$work/files-after" | grep '^[<>]')
 [ -z "$changed" ] && pass "the same files under /usr and /etc as before" || fail "files differ: $changed"
+defaults_now >"$work/defaults-purged"
+cmp -s "$work/defaults-before" "$work/defaults-purged" && pass "every default as it was before the install" ||
+  fail "defaults after the purge: $(diff "$work/defaults-before" "$work/defaults-purged" | grep '^[<>]')"
 
 if [ $failures -eq 0 ]; then
   echo "package check passed"

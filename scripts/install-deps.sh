@@ -1,15 +1,27 @@
 #!/bin/sh
-# Installs the Debian packages the project builds and tests with, only those
-# that are missing. Works as root or, through sudo, as a normal user.
-#   --window  also what shows the window on a virtual screen (xvfb-run)
-#   --bench   also what the whole-process benchmarks run and measure with
+# Installs the Debian packages the project needs, only those that are
+# missing. Works as root or, through sudo, as a normal user.
+#   (nothing)  what building and running the two programs need (make run)
+#   --test     also what the tests build and run with (make test)
+#   --package  also what the manual pages and the Debian package are made
+#              with (make install, make package)
+#   --check    also what scripts/check-package.sh checks the package with
+#   --window   also what shows the window on a virtual screen (xvfb-run)
+#   --bench    also what the whole-process benchmarks run and measure with
 set -eu
 
 packages="cmake g++ make ninja-build pkg-config qt6-base-dev libsndfile1-dev libasound2-dev
-qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-dejavu-core libgtest-dev libbenchmark-dev clang libclang-rt-14-dev strace
+qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic"
+test_packages="fonts-dejavu-core libgtest-dev libbenchmark-dev clang libclang-rt-14-dev strace
 python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux python3-fuse fuse3"
+# dpkg-shlibdeps (dpkg-dev) and file find what the package depends on.
+package_packages="scdoc dpkg-dev file"
+check_packages="lintian xdg-utils desktop-file-utils appstream man-db"
 for extra in "$@"; do
   case "$extra" in
+    --test) packages="$packages $test_packages" ;;
+    --package) packages="$packages $package_packages" ;;
+    --check) packages="$packages $check_packages" ;;
     --window) packages="$packages xvfb xauth" ;;
     # hyperfine times the programs side by side, GNU time takes their peak
     # memory, jlha-utils writes real lh5 archives and lhasa lists them back;
@@ -21,6 +33,7 @@ done
 
 missing=""
 for p in $packages; do
+  case " $missing " in *" $p "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
