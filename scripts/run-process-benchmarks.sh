@@ -9,8 +9,8 @@
 #
 #   scripts/run-process-benchmarks.sh BUILD_DIR [COMPARISON...]
 #
-# COMPARISON is help, sjis, lines, lzh, window or folders; all of them by
-# default.
+# COMPARISON is help, sjis, lines, lzh, window, folders or threads; all of
+# them by default.
 # Exits 1 when a ratio is over its target or a comparison could not be
 # measured, else 0. Needs what `scripts/install-deps.sh --bench` installs.
 set -u
@@ -19,7 +19,7 @@ shift
 comparisons="$*"
 for comparison in $comparisons; do
   case "$comparison" in
-    help | sjis | lines | lzh | window | folders) ;;
+    help | sjis | lines | lzh | window | folders | threads) ;;
     *) echo "run-process-benchmarks.sh: no comparison $comparison" >&2; exit 2 ;;
   esac
 done
@@ -274,7 +274,61 @@ folders() {
   rm -rf "$work/big"
 }
 
-for comparison in ${comparisons:-help sjis lines lzh window folders}; do
+# Each of the layer's threads against its absence (PERAMIRU_THREADS=0 runs
+# everything on the calling thread): a thread stays only where it pays.
+threads() {
+  with="env -u PERAMIRU_THREADS" without="env PERAMIRU_THREADS=0"
+  echo "== threads: peramiru-cat --raw --lines over 10000 files of 1 KB (the heads read ahead), with and without"
+  folder "$work/threads10000" 10000
+  warm "$work"/threads10000/*
+  compare threads-lines-10000 no-threads-lines-10000 1.0 "$with $cat_program --raw --lines $work/threads10000" \
+    "$without $cat_program --raw --lines $work/threads10000"
+  rm -rf "$work/threads10000"
+
+  echo "== threads: peramiru-cat --raw on one file of a folder of 100000 (the folder read in runs), with and without"
+  folder "$work/threads100000" 100000
+  sync
+  find "$work/threads100000" -type f -exec cat {} + >/dev/null
+  compare threads-view-in-100000 no-threads-view-in-100000 1.0 \
+    "$with $cat_program --raw $work/threads100000/f1000007.txt" \
+    "$without $cat_program --raw $work/threads100000/f1000007.txt"
+
+  echo "== threads: the window's start to its first paint in that folder (read ahead and in runs) and in one of 5000 files (read ahead alone), with and without (under Xvfb)"
+  folder "$work/threads5000" 5000
+  warm "$work"/threads5000/*
+  if start_x && (export QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 &&
+    measure "$work/threads-start" 6 -n threads-start-100000 "$with $window_program $work/threads100000" \
+      -n no-threads-start-100000 "$without $window_program $work/threads100000" \
+      -n threads-start-5000 "$with $window_program $work/threads5000" \
+      -n no-threads-start-5000 "$without $window_program $work/threads5000"); then
+    ratio threads-start-100000 no-threads-start-100000 1.0 "$work/threads-start"
+    ratio threads-start-5000 no-threads-start-5000 1.0 "$work/threads-start"
+  else
+    status=1
+  fi
+  rm -rf "$work/threads100000" "$work/threads5000"
+
+  echo "== threads: peramiru-cat --raw --lines over 300 files on a slow medium (FUSE, 2 ms an open and a read), with and without"
+  fixture=$root/tests/support/fuse/fixture_fs.py
+  folder "$work/slow-source" 300
+  mkdir "$work/slow"
+  if /usr/bin/python3 "$fixture" "$work/slow-source" "$work/slow" --delay-ms 2 2>"$work/slow.log"; then
+    rounds_before=$rounds
+    rounds=3
+    measure "$work/threads-slow" 3 -n threads-lines-slow "$with $cat_program --raw --lines $work/slow" \
+      -n no-threads-lines-slow "$without $cat_program --raw --lines $work/slow" &&
+      ratio threads-lines-slow no-threads-lines-slow 1.0 "$work/threads-slow"
+    rounds=$rounds_before
+    fusermount3 -u "$work/slow" || fusermount -u "$work/slow"
+  else
+    echo "not measured: the slow medium did not mount ($(cat "$work/slow.log"))"
+    status=1
+  fi
+  rm -rf "$work/slow-source"
+  rmdir "$work/slow"
+}
+
+for comparison in ${comparisons:-help sjis lines lzh window folders threads}; do
   $comparison
 done
 exit $status
