@@ -33,11 +33,14 @@ extern "C" {
 #include "platform/name_registry.h"
 #include "platform/program_folder.h"
 #include "platform/threads.h"
+#include "platform/warning.h"
 #include "platform/win_paths.h"
 
 struct TReadStream {
   int fd = -1;
   bool atEnd = false;
+  int error = 0;  // the errno of a read that failed; the stream ends there
+  bool errorNoted = false;
   std::vector<char> buffer;  // empty: every read goes to the file
   size_t begin = 0, end = 0;
   // A head read ahead: the buffer holds it, the file is closed. A read past
@@ -59,10 +62,15 @@ int OpenRegularAt(int folderFd, const char *path) {
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
+    errno = EISDIR;  // not a regular file
     return -1;
   }
   return fd;
 }
+
+// Whether an open failed because the system refused a descriptor: the
+// process's table is full (EMFILE) or the system's (ENFILE).
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 // The folder the last file was opened in, held open while its path still
 // names the same folder: the same text, the same drive, the same names.
@@ -92,7 +100,10 @@ const OpenFolder *FolderOf(std::string_view winFolder) {
   if (last.fd >= 0) close(last.fd);
   last = OpenFolder();
   std::string host = platform::WinToHostPath(std::string(winFolder));
-  if (!drive || host.empty()) return nullptr;
+  if (!drive || host.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
   last.fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (last.fd < 0) return nullptr;
   last.winPath = winFolder, last.hostPath = host;
@@ -130,14 +141,19 @@ void OpenAfterHead(TReadStream *stream) {
   if (stream->fd < 0) stream->atEnd = true;
 }
 
-// Reads from the file itself: a short read of a regular file is its end.
+// Reads from the file itself until `count` bytes are read, the file ends
+// (a read gives nothing) or a read fails (an error of the medium), which
+// ends the stream with its error. A short read is read on from, as a medium
+// that fails partway gives what it has before it fails. Touches nothing
+// shared, so the head readers read with it too.
 size_t ReadFile(TReadStream *stream, char *out, size_t count) {
   if (stream->fd < 0 && !stream->atEnd) OpenAfterHead(stream);
   size_t got = 0;
   while (got < count && !stream->atEnd) {
     ssize_t n = read(stream->fd, out + got, count - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || static_cast<size_t>(n) < count - got) stream->atEnd = true;
+    if (n < 0) stream->error = errno;
+    if (n <= 0) stream->atEnd = true;
     if (n > 0) got += static_cast<size_t>(n);
   }
   return got;
@@ -153,8 +169,11 @@ bool PlaceInFolder(const std::string &winPath, const OpenFolder *&open, std::str
   if (cut == std::string::npos) return false;
   std::string_view folder = std::string_view(winPath).substr(0, cut + 1), name = std::string_view(winPath).substr(cut + 1);
   if (!IsAbsoluteFolder(folder) || !IsEntryName(name)) return false;
-  open = FolderOf(folder);
-  if (open && !platform::HostNameOf(open->hostPath, name, hostName)) open = nullptr;
+  open = FolderOf(folder);  // null: errno says why
+  if (open && !platform::HostNameOf(open->hostPath, name, hostName)) {
+    open = nullptr;
+    errno = ENOENT;
+  }
   return true;
 }
 
@@ -334,6 +353,7 @@ class HeadsAhead {
       stream->buffer.assign(head, head + file.got);
       stream->end = file.got;
       stream->atEnd = file.atEnd;
+      stream->error = file.error;
       if (!file.atEnd) stream->readAheadPath = folder_ + names_[index];
     }
     if (next_ % kRunFiles == 0 || Done()) {  // the run is all taken: its room is free
@@ -371,6 +391,7 @@ class HeadsAhead {
   struct File {
     size_t got = 0;
     bool atEnd = false;
+    int error = 0;
     State state = kLeft;
   };
   struct Run {
@@ -388,12 +409,17 @@ class HeadsAhead {
       if (!ahead_[index]) continue;
       const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
       int fd = OpenRegularAt(folderFd, hostName.c_str());
-      file.state = kRefused;
-      if (fd < 0) continue;
+      if (fd < 0) {
+        // Out of descriptors, the file is left to the asking, which makes
+        // room first.
+        file.state = OutOfDescriptors(errno) ? kLeft : kRefused;
+        continue;
+      }
       TReadStream opened;
       opened.fd = fd;
       file.got = ReadFile(&opened, Head(index), bytes_);
       file.atEnd = opened.atEnd;
+      file.error = opened.error;
       file.state = kRead;
       close(fd);
     }
@@ -472,6 +498,63 @@ void HeadReaders::Serve(unsigned worker) {
 
 std::unique_ptr<HeadsAhead> headsAhead;
 
+// Reads as ReadStream does, through the stream's buffer where it has one.
+size_t ReadInto(TReadStream *stream, char *out, size_t count) {
+  if (stream->buffer.empty()) return ReadFile(stream, out, count);
+  size_t got = 0;
+  while (got < count) {
+    if (stream->begin == stream->end) {
+      stream->begin = 0;
+      stream->end = ReadFile(stream, stream->buffer.data(), stream->buffer.size());
+      if (stream->end == 0) break;
+    }
+    size_t take = std::min(count - got, stream->end - stream->begin);
+    std::memcpy(out + got, stream->buffer.data() + stream->begin, take);
+    stream->begin += take, got += take;
+  }
+  return got;
+}
+
+// The reads that failed, and the error of the last, counted once a stream
+// as the asking thread meets them.
+unsigned failedReads = 0;
+int lastReadError = 0;
+
+void NoteFailure(TReadStream *stream) {
+  if (!stream->error || stream->errorNoted) return;
+  stream->errorNoted = true;
+  failedReads++;
+  lastReadError = stream->error;
+}
+
+bool descriptorsRefused = false;
+
+// Lets go of every descriptor the layer keeps for speed: the heads read
+// ahead and the folder kept open.
+void LetGoOfKeptDescriptors() {
+  headsAhead.reset();
+  OpenFolder &last = LastFolder();
+  if (last.fd >= 0) close(last.fd);
+  last = OpenFolder();
+}
+
+// Opens a Windows-form path as OpenRegularWinFile does. Where the system
+// refuses a descriptor, the layer lets go of those it keeps and tries once
+// more; refused again, that is said once on stderr.
+int OpenMakingRoom(const std::string &winPath) {
+  int fd = OpenRegularWinFile(winPath);
+  if (fd >= 0 || !OutOfDescriptors(errno)) return fd;
+  LetGoOfKeptDescriptors();
+  fd = OpenRegularWinFile(winPath);
+  if (fd < 0 && OutOfDescriptors(errno)) {
+    if (!descriptorsRefused)
+      platform::Warn(std::string("the system refuses more open files (") + std::strerror(errno) +
+                     "): files that cannot be opened are shown so");
+    descriptorsRefused = true;
+  }
+  return fd;
+}
+
 }  // namespace
 
 TReadStream *OpenForReading(const std::string &winPath) {
@@ -492,21 +575,12 @@ TReadStream *OpenForReading(const std::string &winPath) {
 }
 
 size_t ReadStream(TReadStream *stream, void *buffer, size_t count) {
-  char *out = static_cast<char *>(buffer);
-  if (stream->buffer.empty()) return ReadFile(stream, out, count);
-  size_t got = 0;
-  while (got < count) {
-    if (stream->begin == stream->end) {
-      stream->begin = 0;
-      stream->end = ReadFile(stream, stream->buffer.data(), stream->buffer.size());
-      if (stream->end == 0) break;
-    }
-    size_t take = std::min(count - got, stream->end - stream->begin);
-    std::memcpy(out + got, stream->buffer.data() + stream->begin, take);
-    stream->begin += take, got += take;
-  }
+  size_t got = ReadInto(stream, static_cast<char *>(buffer), count);
+  NoteFailure(stream);
   return got;
 }
+
+bool StreamFailed(const TReadStream *stream) { return stream->error != 0; }
 
 void CloseStream(TReadStream *stream) {
   if (!stream) return;
@@ -518,15 +592,16 @@ namespace platform {
 
 unsigned RefusedOpens() { return refusedOpens; }
 
-void ReleaseOpenFolder() {
-  headsAhead.reset();
-  OpenFolder &last = LastFolder();
-  if (last.fd >= 0) close(last.fd);
-  last = OpenFolder();
-}
+unsigned FailedReads() { return failedReads; }
+
+int LastReadError() { return lastReadError; }
+
+bool DescriptorsRefused() { return descriptorsRefused; }
+
+void ReleaseOpenFolder() { LetGoOfKeptDescriptors(); }
 
 int OpenRegularFile(const std::string &winPath) {
-  int fd = OpenRegularWinFile(winPath);
+  int fd = OpenMakingRoom(winPath);
   if (fd < 0) refusedOpens++;
   return fd;
 }

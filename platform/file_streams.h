@@ -19,8 +19,13 @@ struct TReadStream;
 TReadStream *OpenForReading(const std::string &winPath);
 
 // Reads up to `count` bytes to `buffer`; returns how many it got, fewer
-// only at the end of the file.
+// only at the end of the file or where a read failed.
 size_t ReadStream(TReadStream *stream, void *buffer, size_t count);
+
+// Whether a read of the stream failed (an error of the medium, such as EIO,
+// not the end of the file): what the stream gave is not the file's. A file
+// that is only shorter than what was asked for is no failure.
+bool StreamFailed(const TReadStream *stream);
 
 // Closes a stream that OpenForReading or OpenProgramData opened.
 void CloseStream(TReadStream *stream);
@@ -51,7 +56,16 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
 
 // How many opens of a Windows-form path (OpenForReading, OpenRegularFile)
 // have been refused so far: a program can tell whether a view read its file.
+// Where the system refuses a descriptor, the layer first lets go of those it
+// keeps (ReleaseOpenFolder) and tries again; refused again, it says so once
+// on stderr, and DescriptorsRefused() is true from then on.
 unsigned RefusedOpens();
+bool DescriptorsRefused();
+
+// How many streams have had a read fail so far (StreamFailed), and the
+// system's error code of the last.
+unsigned FailedReads();
+int LastReadError();
 
 // What keeps a host path from being viewed as a file: empty for a regular
 // file (or a link to one), else a short reason in English ("is a folder,

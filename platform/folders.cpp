@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -10,9 +11,11 @@
 #include <thread>
 
 #include "platform/cp932.h"
+#include "platform/encoding.h"
 #include "platform/host_folder.h"
 #include "platform/name_registry.h"
 #include "platform/threads.h"
+#include "platform/warning.h"
 #include "platform/win_paths.h"
 
 namespace platform {
@@ -200,6 +203,7 @@ struct Ahead {
   std::string hostFolder;  // empty: none
   std::thread worker;
   bool read = false;
+  int error = 0;  // why the folder could not be read
   std::vector<HostEntry> entries;
   std::optional<Listings> exact;
   // Once the first of the two has been taken: the other's listing.
@@ -235,6 +239,21 @@ Listed &LastListed() {
   return listed;
 }
 
+unsigned failedFolderReads = 0;
+
+// The listing of a folder that cannot be read: none, and a line on stderr
+// that says why, once for the two listings of one move of the window.
+std::vector<std::string> Unread(const std::string &winFolder, int error) {
+  static std::string lastFolder;
+  static unsigned lastScope = 0;
+  failedFolderReads++;
+  unsigned scope = SharedReadingScope();
+  if (scope == 0 || scope != lastScope || winFolder != lastFolder)
+    Warn(Cp932ToUtf8(winFolder) + ": the folder cannot be read: " + std::strerror(error));
+  lastFolder = winFolder, lastScope = scope;
+  return {};
+}
+
 std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) {
   std::string hostFolder = WinToHostPath(winFolder);
   Ahead &ahead = ListingAhead();
@@ -263,21 +282,22 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
   if (takeAhead) {
     ahead.worker.join();
     if (!ahead.read) {
+      int error = ahead.error;
       ahead.Drop();
-      return {};
+      return Unread(winFolder, error);
     }
     entries = std::move(ahead.entries);
     exact = std::move(ahead.exact);
   } else {
     bool read = false;
     exact = ExactListings(hostFolder, read);
-    if (!read) return {};
+    if (!read) return Unread(winFolder, errno);
   }
   // A folder with a name that needs a form, or whose entries may still hold
   // forms, is read again for the registry's road, which starts from its
   // entries.
   if (exact && FolderKeepsForms(hostFolder)) exact.reset();
-  if (!exact && entries.empty() && !ReadHostFolder(hostFolder, entries)) return {};
+  if (!exact && entries.empty() && !ReadHostFolder(hostFolder, entries)) return Unread(winFolder, errno);
   Listings lists;
   if (exact) {
     lists = std::move(*exact);
@@ -304,6 +324,8 @@ std::vector<std::string> ListSubfolders(const std::string &winFolder) {
   return ListKind(winFolder, EntryKind::Folder);
 }
 
+unsigned FailedFolderReads() { return failedFolderReads; }
+
 bool IsListedAhead(const std::string &winFolder) {
   const Ahead &ahead = ListingAhead();
   return !ahead.hostFolder.empty() && !ahead.other && ahead.hostFolder == WinToHostPath(winFolder);
@@ -327,6 +349,7 @@ void ListFolderAhead(const std::string &winFolder) {
     }
     // The registry's road starts from the folder's entries.
     if (ahead.read && !ahead.exact) ahead.read = ReadHostFolder(hostFolder, ahead.entries);
+    if (!ahead.read) ahead.error = errno;
   });
   if (!started) ahead.hostFolder.clear();
 }

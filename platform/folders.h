@@ -10,13 +10,17 @@ namespace platform {
 // The shown names of a folder's regular files (and links to regular
 // files), leaving out names that begin with ".", in the layer's name order.
 // Each listing takes a fresh reading of the folder's names, so the paths
-// built from them open their entries. A folder that cannot be read gives
-// an empty list.
+// built from them open their entries. A folder that cannot be read (it
+// does not open, or a read of it fails partway) gives an empty list and a
+// line on stderr that says why.
 std::vector<std::string> ListFiles(const std::string &winFolder);
 
 // The shown names of a folder's subfolders (and links to folders), without
 // dot-folders, in the same order.
 std::vector<std::string> ListSubfolders(const std::string &winFolder);
+
+// How many listings have met a folder that cannot be read so far.
+unsigned FailedFolderReads();
 
 // Starts reading and listing a large folder on a thread of its own while
 // the caller goes on (the window starts up meanwhile); a small one is left

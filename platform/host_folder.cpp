@@ -176,6 +176,7 @@ bool ReadFolder(const std::string &hostFolder, bool kinds, Reserve reserve, Visi
   int fd = dirfd(dir);
   size_t size = 0;
   if (struct stat info; fstat(fd, &info) == 0 && info.st_size > 0) reserve(size = static_cast<size_t>(info.st_size));
+  int failed = 0;
   if (std::vector<Run> runs; ReadInRuns(fd, size, runs)) {
     bool going = true;
     for (const Run &run : runs) {
@@ -186,14 +187,18 @@ bool ReadFolder(const std::string &hostFolder, bool kinds, Reserve reserve, Visi
       }
     }
   } else {
-    while (const dirent *entry = readdir(dir)) {
+    // readdir tells its end from an error only through errno.
+    const dirent *entry;
+    while ((errno = 0, entry = readdir(dir)) != nullptr) {
       const char *name = entry->d_name;
       if (IsDotEntry(name)) continue;
       if (!visit(std::string_view(name), kinds ? KindOf(fd, name, entry->d_type) : EntryKind::Other)) break;
     }
+    if (!entry) failed = errno;
   }
   closedir(dir);
-  return true;
+  errno = failed;
+  return failed == 0;
 }
 
 // The outermost SharedFolderReading that lives now.

@@ -20,8 +20,9 @@ struct HostEntry {
 // The entries of a host folder but "." and "..". Kinds come from the folder
 // itself; only a link or an entry of unknown type is looked up (a link
 // counts as what it leads to). With `kinds` false nothing is looked up and
-// every kind is Other. False when the folder cannot be read. Touches nothing
-// shared, so it may run on any thread.
+// every kind is Other. False, with errno saying why, when the folder cannot
+// be opened or a read of it fails partway. Touches nothing shared, so it
+// may run on any thread.
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds = true);
 
 // The same entries, with kinds, handed one at a time to `visit` as they are

@@ -185,9 +185,15 @@ void ListLzhMembers() {
     ReadBlock(window);
     CarryTail(window, ScanWindow(window, 0, list));
   }
+  // An archive whose read failed partway is not listed in part.
+  bool failed = StreamFailed(CurrentFile);
   CloseStream(CurrentFile);
   CurrentFile = nullptr;
   AddToTextPane(FilePath);
+  if (failed) {
+    AddToTextPane(kRefusal);
+    return;
+  }
   AddToTextPane(" ");
   AddToTextPane(kCompressedLabel);
   AddToTextPane(list);

@@ -123,6 +123,13 @@ void ReadWordDocument() {
   } else {
     shown = false;
   }
+  // A document whose read failed after its kind was told is shown as a
+  // file that does not open, not in part.
+  if (shown && StreamFailed(CurrentFile)) {
+    ClearTextPane();
+    AddToTextPane(FilePath);
+    AddToTextPane(kRefusal);
+  }
   if (shown) DocDone = 1;
   CloseStream(CurrentFile);
   CurrentFile = nullptr;

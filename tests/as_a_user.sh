@@ -9,7 +9,7 @@ command -v setpriv >/dev/null || { echo "setpriv is missing (Debian package util
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all env HOME=/tmp "$@"; }
 as_nobody test -x "$suite" || { echo "user nobody cannot reach $suite"; exit 77; }
 # A skipped test fails the run: as a user, none of these may skip.
-out=$(cd /tmp && as_nobody "$suite" --gtest_filter='*AsAUser*' 2>&1) || { echo "$out"; exit 1; }
-echo "$out"
-if echo "$out" | grep -q '^\[  SKIPPED \]'; then echo "a test skipped as a user"; exit 1; fi
-echo "$out" | grep -q '^\[  PASSED  \] [1-9]' || { echo "no test ran"; exit 1; }
+out=$(cd /tmp && as_nobody "$suite" --gtest_filter='*AsAUser*' 2>&1) || { printf "%s\n" "$out"; exit 1; }
+printf "%s\n" "$out"
+if printf "%s\n" "$out" | grep -q '^\[  SKIPPED \]'; then echo "a test skipped as a user"; exit 1; fi
+printf "%s\n" "$out" | grep -q '^\[  PASSED  \] [1-9]' || { echo "no test ran"; exit 1; }

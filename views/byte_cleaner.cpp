@@ -155,13 +155,16 @@ void ReadHeadLine() {
   WorkText = "";
   std::memset(buffer, 0, sizeof buffer);
   CurrentFile = OpenForReading(FilePath);
-  // A file that does not open (vanished, refused, not a regular file) has a
-  // head line that says so; nothing is read from or closed on a null stream.
-  if (!CurrentFile) {
+  // A file that does not open (vanished, refused, not a regular file), or
+  // whose read fails, has a head line that says so; nothing is read from or
+  // closed on a null stream.
+  if (CurrentFile) (void)ReadStream(CurrentFile, buffer, kHeadLineBytes);
+  if (!CurrentFile || StreamFailed(CurrentFile)) {
+    CloseStream(CurrentFile);
+    CurrentFile = nullptr;
     WorkText = kRefusal;
     return;
   }
-  (void)ReadStream(CurrentFile, buffer, kHeadLineBytes);
   CleanWindow(buffer, kHeadLineBytes, true);
   // The cleaned window holds no 00 (each became "."), so the text up to
   // the first 00 is the whole head line and its "*".

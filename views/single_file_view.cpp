@@ -33,15 +33,18 @@ void AnnounceAndPlaySound() {
   PlaySoundFile(FilePath);
 }
 
-// The plain preview: the path, one blank, the first 2000 bytes cleaned.
+// The plain preview: the path, one blank, the first 2000 bytes cleaned. A
+// file that does not open, or whose read fails, is shown as not opening.
 void ShowPreview(unsigned char (&buffer)[kPreviewBufferBytes]) {
   CurrentFile = OpenForReading(FilePath);
-  if (!CurrentFile) {
+  if (CurrentFile) (void)ReadStream(CurrentFile, buffer, kPreviewBytes);
+  if (!CurrentFile || StreamFailed(CurrentFile)) {
+    CloseStream(CurrentFile);
+    CurrentFile = nullptr;
     AddToTextPane(FilePath);
     AddToTextPane(kRefusal);
     return;
   }
-  (void)ReadStream(CurrentFile, buffer, kPreviewBytes);
   CleanPreviewBlock(buffer);
   WorkText = reinterpret_cast<const char *>(buffer);
   AddToTextPane(FilePath);
