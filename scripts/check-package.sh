@@ -147,7 +147,7 @@ defaults_now >"$work/defaults-installed"
 if cmp -s "$work/defaults-before" "$work/defaults-installed"; then
   pass "every kind opens with the program it opened with before"
 else
-  fail "defaults changed: $(diff "$work/defaults-before" "$work/defaults-installed" | grep '^[<>]')"
+  fail "defaults changed: $(diff "$work/defaults-before" "$work/defaults-installed" | grep '^[<>]' | tr '\n' ' ')"
 fi
 if grep -q '^MimeType=' /usr/share/applications/$app_id.desktop; then fail "the menu entry claims MIME types"; fi
 # A user who chooses it, as README.md says, gets it.
@@ -241,13 +241,13 @@ if [ -n "$pulled" ]; then
   packages_now >"$work/packages-after"
 fi
 cmp -s "$work/packages-before" "$work/packages-after" && pass "the same packages as before" ||
-  fail "packages differ: $(diff "$work/packages-before" "$work/packages-after" | grep '^[<>]')"
+  fail "packages differ: $(diff "$work/packages-before" "$work/packages-after" | grep '^[<>]' | tr '\n' ' ')"
 files_now >"$work/files-after"
 changed=$(diff "$work/files-before" "$work/files-after" | grep '^[<>]')
 [ -z "$changed" ] && pass "the same files under /usr and /etc as before" || fail "files differ: $changed"
 defaults_now >"$work/defaults-purged"
 cmp -s "$work/defaults-before" "$work/defaults-purged" && pass "every default as it was before the install" ||
-  fail "defaults after the purge: $(diff "$work/defaults-before" "$work/defaults-purged" | grep '^[<>]')"
+  fail "defaults after the purge: $(diff "$work/defaults-before" "$work/defaults-purged" | grep '^[<>]' | tr '\n' ' ')"
 
 if [ $failures -eq 0 ]; then
   echo "package check passed"
