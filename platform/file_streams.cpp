@@ -5,8 +5,10 @@
 // the order they will be asked for.
 #include "platform/file_streams.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -315,11 +318,13 @@ class HeadsAhead {
   // The files `folder` + names[i], of host names hostNames[i], or the same
   // as shown where that is empty; those not `ahead` are opened when they are
   // asked for.
+  // Workers that read in the process's descriptor table beyond
+  // `sharedWorkers` leave the job to the others.
   HeadsAhead(HeadReaders &readers, int folderFd, std::string folder, std::vector<std::string> names,
-             std::vector<std::string> hostNames, std::vector<bool> ahead, size_t bytes)
+             std::vector<std::string> hostNames, std::vector<bool> ahead, size_t bytes, unsigned sharedWorkers)
       : readers_(readers), folderFd_(folderFd), folder_(std::move(folder)), names_(std::move(names)),
-        hostNames_(std::move(hostNames)), ahead_(std::move(ahead)), bytes_(bytes), heads_(kSlots * bytes),
-        files_(kSlots), runs_(kRuns) {
+        hostNames_(std::move(hostNames)), ahead_(std::move(ahead)), bytes_(bytes), sharedWorkers_(sharedWorkers),
+        heads_(kSlots * bytes), files_(kSlots), runs_(kRuns) {
     readers_.Start(this);
   }
 
@@ -365,6 +370,10 @@ class HeadsAhead {
 
   // The folder's descriptor in the process's table.
   int FolderFd() const { return folderFd_; }
+
+  // Whether one more worker that reads in the process's descriptor table
+  // may take part; each holds one descriptor there while it reads.
+  bool TakeSharedWorker() { return sharedTaken_.fetch_add(1) < sharedWorkers_; }
 
   // Claims runs of files and reads them at `folderFd`, until none is left
   // or the reading is stopped: run by each of the head readers taking part,
@@ -464,6 +473,8 @@ class HeadsAhead {
   std::vector<std::string> names_, hostNames_;
   std::vector<bool> ahead_;
   size_t bytes_;
+  const unsigned sharedWorkers_;
+  std::atomic<unsigned> sharedTaken_{0};
   std::vector<char> heads_;
   std::vector<File> files_;
   std::vector<Run> runs_;
@@ -489,7 +500,7 @@ void HeadReaders::Serve(unsigned worker) {
     // A worker that cannot take the folder leaves the job to the others and
     // the asking thread.
     int folderFd = ownTable ? pidfd_getfd(processFd_, job->FolderFd(), 0) : job->FolderFd();
-    if (folderFd >= 0) job->Work(folderFd, worker);
+    if (folderFd >= 0 && (ownTable || job->TakeSharedWorker())) job->Work(folderFd, worker);
     if (ownTable && folderFd >= 0) close(folderFd);
     lock.lock();
     if (--working_ == 0) idle_.notify_all();
@@ -497,6 +508,22 @@ void HeadReaders::Serve(unsigned worker) {
 }
 
 std::unique_ptr<HeadsAhead> headsAhead;
+
+// How many more descriptors the process may open: its limit (RLIMIT_NOFILE)
+// less those open now; 0 when that cannot be told.
+unsigned FreeDescriptors() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  DIR *dir = opendir("/proc/self/fd");
+  if (!dir) return 0;
+  unsigned open = 0;
+  while (const dirent *entry = readdir(dir))
+    if (entry->d_name[0] != '.') open++;
+  closedir(dir);
+  open = open > 0 ? open - 1 : 0;  // the listing's own descriptor
+  rlim_t room = limit.rlim_cur > open ? limit.rlim_cur - open : 0;
+  return static_cast<unsigned>(std::min<rlim_t>(room, UINT_MAX));
+}
 
 // Reads as ReadStream does, through the stream's buffer where it has one.
 size_t ReadInto(TReadStream *stream, char *out, size_t count) {
@@ -545,7 +572,7 @@ int OpenMakingRoom(const std::string &winPath) {
   int fd = OpenRegularWinFile(winPath);
   if (fd >= 0 || !OutOfDescriptors(errno)) return fd;
   LetGoOfKeptDescriptors();
-  fd = OpenRegularWinFile(winPath);
+  fd = platform::OpenRegularHostFile(platform::WinToHostPath(winPath));  // no folder kept open
   if (fd < 0 && OutOfDescriptors(errno)) {
     if (!descriptorsRefused)
       platform::Warn(std::string("the system refuses more open files (") + std::strerror(errno) +
@@ -654,12 +681,18 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
   // Looking the names up may have read the folder's names afresh, and so
   // the folder is opened again, as the first file asked for would.
   if (!any || !(open = FolderOf(winFolder))) return;
+  // Reading ahead takes descriptors of the process's table: the folder's
+  // copy, the workers' way to the process (once), and one for each worker
+  // that reads in that table. The views' own opens keep their room.
+  constexpr unsigned kKeptForViews = 16, kTaken = 2;
+  unsigned room = FreeDescriptors();
+  if (room < kKeptForViews + kTaken) return;
   HeadReaders *readers = HeadReaders::Workers();
   if (!readers) return;
   int fd = fcntl(open->fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   headsAhead = std::make_unique<HeadsAhead>(*readers, fd, winFolder, std::move(names), std::move(hostNames),
-                                            std::move(ahead), bytes);
+                                            std::move(ahead), bytes, room - kKeptForViews - kTaken);
 }
 
 TReadStream *OpenProgramData(const std::string &name) {

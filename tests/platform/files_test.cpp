@@ -759,3 +759,53 @@ TEST(Sound, PlaysEachEncodingToTheEnd) {
     EXPECT_EQ(sndPlaySoundA(("C:\\" + name).c_str(), 0), 1) << c.name;
   }
 }
+
+// Where the system refuses a descriptor, an open lets go of what the layer
+// keeps (the heads read ahead, the folder held open) and tries again: one
+// free descriptor is all a file needs. With none to let go of, the open is
+// refused and that is said once on stderr. Run in a process of its own.
+TEST(OpenForReadingDeathTest, OutOfDescriptorsItMakesRoomOrSaysSoOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto opens = [] {
+    TempDir temp;
+    ScopedDrives drives("C=" + temp.path());
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; i++) names.push_back("n" + std::to_string(i)), temp.Write(names.back(), names.back());
+    auto contentOf = [](const std::string &name) {
+      TReadStream *file = OpenForReading("C:\\" + name);
+      std::string bytes = file ? ReadAll(file) : "(refused)";
+      CloseStream(file);
+      return bytes;
+    };
+    // Stderr goes to a file opened now, for the part with no descriptor free.
+    std::string saidPath = temp / "said";
+    int said = open(saidPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), stderrWas = dup(2);
+    if (said < 0 || stderrWas < 0) return 1;
+    std::vector<int> taken;
+    auto takeEvery = [&] {
+      for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    };
+    platform::ReadHeadsAhead("C:\\", names, 200);
+    if (contentOf("n0") != "n0") return 2;
+    takeEvery();  // the heads read ahead let go of
+    if (contentOf("n60") != "n60") return 3;
+    takeEvery();  // the folder held open let go of
+    if (contentOf("n61") != "n61") return 4;
+    takeEvery();  // nothing left to let go of
+    dup2(said, 2);
+    bool refused = contentOf("n62") == "(refused)" && contentOf("n63") == "(refused)";
+    dup2(stderrWas, 2);
+    for (int fd : taken) close(fd);
+    if (!refused || !platform::DescriptorsRefused()) return 5;
+    const std::string message = "the system refuses more open files (Too many open files)";
+    std::string text = testing_support::ReadFile(saidPath);
+    if (text.find(message) == std::string::npos || text.find(message) != text.rfind(message)) return 6;
+    return contentOf("n64") == "n64" ? 0 : 7;
+  };
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        _exit(opens());
+      },
+      testing::ExitedWithCode(0), "");
+}
