@@ -1,5 +1,8 @@
 #include "platform/qt/text_view.h"
 
+#include <QApplication>
+#include <QPalette>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -42,17 +45,35 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event) {
 TextView::TextView(TMemo *memo, QWidget *parent) : memo_(memo), edit_(new TextBox(parent)) {
   PlaceWidget(edit_, memo);
   edit_->setLineWrapMode(memo->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  auto policy = memo->ScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-  edit_->setVerticalScrollBarPolicy(policy);
-  edit_->setHorizontalScrollBarPolicy(policy);
+  ShowBars(memo->ScrollBars);
   edit_->setTabChangesFocus(true);
   edit_->setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
+// Both bars always there, as in a Windows memo with both: a bar that came
+// and went with the text would change the width the text wraps at, and a
+// text whose height sits at the bar's threshold would lay itself out again
+// and again. A bar with nothing to scroll is disabled, as the horizontal
+// one is whenever the text wraps.
+void TextView::ShowBars(bool shown) {
+  auto policy = shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  edit_->setVerticalScrollBarPolicy(policy);
+  edit_->setHorizontalScrollBarPolicy(policy);
+  for (QScrollBar *bar : {edit_->verticalScrollBar(), edit_->horizontalScrollBar()}) {
+    // The window writes its texts in black in every colour group: a
+    // disabled bar keeps the style's grey arrows.
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText));
+    bar->setPalette(palette);
+    bar->setEnabled(bar->maximum() > bar->minimum());
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setEnabled(max > min); });
+  }
+}
+
 void TextView::Sync() {
-  // Shown before it is filled: a box that comes on the screen only after a
-  // long text went in gets its bar only then, and every block is laid out
-  // anew (see Replace).
+  // Shown before it is filled, so that the text is laid out once, in the
+  // box as it is on the screen.
   SyncVisible(edit_, memo_);
   if (memo_->ClearCount != clearCount_ || !filled_ || memo_->Lines.size() < shown_) {
     Replace();
@@ -70,13 +91,6 @@ void TextView::Replace() {
   edit_->setPlainText(QString());
   if (memo_->Lines.empty()) return;
   Shape(false);
-  // A text that surely needs the vertical bar gets it before it goes in:
-  // the bar appearing afterwards would narrow the box, and Qt then lays out
-  // every block anew, a text layout each.
-  bool keepBar = edit_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && edit_->isVisible() &&
-                 memo_->Lines.size() * static_cast<size_t>(edit_->fontMetrics().lineSpacing()) >
-                     static_cast<size_t>(edit_->viewport()->height());
-  if (keepBar) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // The box holds no cursor while the text goes in, as in setPlainText, and
   // gets one at the start afterwards: a cursor carried along to the end
   // would have the box lay out blocks down there on its way back.
@@ -84,7 +98,6 @@ void TextView::Replace() {
   Append(0);
   edit_->setTextCursor(QTextCursor(edit_->document()));
   edit_->document()->setModified(false);
-  if (keepBar) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void TextView::Append(size_t first) {

@@ -33,6 +33,9 @@ class TextView : public ControlView {
   void Sync() override;
 
  private:
+  // Both scroll bars always on the screen, or neither; each enabled while
+  // it has something to scroll.
+  void ShowBars(bool shown);
   // The box's text made anew from the memo's lines, as setPlainText of them
   // would make it.
   void Replace();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -62,6 +64,8 @@ class TextViewTest : public ::testing::Test {
     reference_ = new QPlainTextEdit(&window_);
     reference_->setGeometry(Ours()->geometry());
     reference_->setLineWrapMode(Ours()->lineWrapMode());
+    reference_->setVerticalScrollBarPolicy(Ours()->verticalScrollBarPolicy());
+    reference_->setHorizontalScrollBarPolicy(Ours()->horizontalScrollBarPolicy());
     // Neither box draws a blinking cursor into what is compared.
     Ours()->setFocusPolicy(Qt::NoFocus);
     reference_->setFocusPolicy(Qt::NoFocus);
@@ -149,6 +153,107 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
       EXPECT_EQ(ours->document()->isRedoAvailable(), reference_->document()->isRedoAvailable()) << c.name;
     }
   }
+}
+
+// Counts the resize events of a widget: the viewport of a box is resized
+// each time a scroll bar comes or goes.
+class ResizeCounter : public QObject {
+ public:
+  explicit ResizeCounter(QWidget *widget) { widget->installEventFilter(this); }
+  int resizes = 0;
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Resize) resizes++;
+    return false;
+  }
+};
+
+// Rounds of the event loop, each taking what the round before posted.
+void ProcessRounds(int rounds) {
+  for (int i = 0; i < rounds; i++) QApplication::processEvents();
+}
+
+// A text that sits at the vertical bar's threshold in the window's font:
+// 363 pixels high at the box's full width, one more than its viewport
+// shows, and 362 with the bar's width taken off. A line holding a character
+// only a fallback font has (U+FFFD for a lone lead byte) is 14 pixels high,
+// the others 13; the last line wraps into two lines at both widths, but at
+// the full width its Latin run begins on the first of them, so both are
+// high, and with the bar it begins on the second. A bar shown only when
+// needed came and went for as long as the window stayed open.
+std::vector<std::string> ThresholdText() {
+  std::vector<std::string> lines(6, "\x80");
+  lines.resize(24, "line");
+  std::string last;
+  for (int i = 0; i < 44; i++) last += "\x93\xfa";  // 日
+  for (int i = 0; i < 10; i++) last += "xx ";
+  lines.push_back(last + "\x80");
+  return lines;
+}
+
+TEST_F(TextViewTest, PaneGoesIdleWhateverItsTextsHeight) {
+  window_.setFont(qt_views::JapaneseFont(12));
+  std::vector<std::string> lines = ThresholdText();
+  ResizeCounter counter(Ours()->viewport());
+  for (const std::string &line : lines) memo_.Add(line);
+  view_->Sync();
+  ProcessRounds(10);
+  counter.resizes = 0;
+  ProcessRounds(100);
+  EXPECT_EQ(counter.resizes, 0);
+  EXPECT_EQ(Ours()->toPlainText(), Expected(lines));
+
+  // The text sits at the threshold: Qt's box, in the font the pane lays it
+  // out in and without a horizontal bar, needs the vertical bar without it
+  // and not with it.
+  reference_->setFont(Ours()->font());
+  reference_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  reference_->setPlainText(Expected(lines));
+  for (auto [policy, needsBar] : {std::pair{Qt::ScrollBarAlwaysOff, true}, {Qt::ScrollBarAlwaysOn, false}}) {
+    reference_->setVerticalScrollBarPolicy(policy);
+    ProcessRounds(3);
+    EXPECT_EQ(reference_->verticalScrollBar()->maximum() > 0, needsBar) << "the text no longer sits at the threshold";
+  }
+}
+
+// Both bars are always there, as in a Windows memo with both; each is
+// enabled only while it has something to scroll, and with word wrap the
+// horizontal one never has.
+TEST_F(TextViewTest, BarsAreAlwaysShownAndEnabledWhenTheyScroll) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> lines;
+    bool verticalEnabled;
+  } cases[] = {
+      {"one line", {"short"}, false},
+      {"more lines than the pane shows", std::vector<std::string>(60, "line"), true},
+      {"one long line, wrapped", {std::string(3000, 'w')}, true},
+      {"short again", {"short"}, false},
+  };
+  for (const Case &c : cases) {
+    memo_.Clear();
+    for (const std::string &line : c.lines) memo_.Add(line);
+    view_->Sync();
+    ProcessRounds(3);
+    QScrollBar *vertical = Ours()->verticalScrollBar(), *horizontal = Ours()->horizontalScrollBar();
+    EXPECT_TRUE(vertical->isVisible()) << c.name;
+    EXPECT_TRUE(horizontal->isVisible()) << c.name;
+    EXPECT_EQ(vertical->isEnabled(), c.verticalEnabled) << c.name;
+    EXPECT_FALSE(horizontal->isEnabled()) << c.name;
+  }
+
+  // A memo without bars has neither.
+  TMemo bare(nullptr);
+  bare.ScrollBars = false;
+  bare.SetBounds(216, 8, 561, 369);
+  platform::qt::TextView view(&bare, &window_);
+  for (int i = 0; i < 60; i++) bare.Add("line");
+  view.Sync();
+  ProcessRounds(3);
+  auto *edit = static_cast<QPlainTextEdit *>(view.Widget());
+  EXPECT_FALSE(edit->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(edit->horizontalScrollBar()->isVisible());
 }
 
 }  // namespace
