@@ -1,11 +1,13 @@
 # make run    installs what building and running need, builds the two
 #             programs, their modules and the code table, opens the window here
 # make test   installs what the tests need as well, builds everything, runs every test
+# make test-tsan  the suites of the code that starts threads, under ThreadSanitizer
 # make bench  runs the benchmarks; make fuzz runs the fuzzers
 # make install [PREFIX=/usr/local] [DESTDIR=]  builds and installs
 # make package  builds the Debian package build/peramiru_VERSION_ARCH.deb
 BUILD ?= build
 SAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
@@ -26,7 +28,7 @@ INSTALL_TARGETS := $(RUN_TARGETS) peramiru_man peramiru_changelog
 CONFIGURE = cmake -S $(ROOT) -B $(ROOT)$(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 FIRST_CONFIGURE = $(if $(wildcard $(ROOT)$(BUILD)/CMakeCache.txt),,-DPERAMIRU_TESTS=OFF)
 
-.PHONY: deps test-deps package-deps display build run build-all test test-asan bench fuzz install package clean
+.PHONY: deps test-deps package-deps display build run build-all test test-asan test-tsan bench fuzz install package clean
 
 deps:
 	@$(ROOT)scripts/install-deps.sh
@@ -82,6 +84,19 @@ test-asan: test-deps
 	@$(SAN_ENV) cmake --build $(ROOT)$(SAN_BUILD) -j $(JOBS)
 	@cd $(ROOT)$(SAN_BUILD) && $(SAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The suites of the code that starts threads (the layer's, the window's
+# model, peramiru-cat, the window) once more, built with ThreadSanitizer.
+# Qt's own libraries are not instrumented: tests/tsan.supp leaves them out.
+# The read-only audit is left out too: under strace it sees the sanitizer's
+# own files.
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(ROOT)tests/tsan.supp
+test-tsan: test-deps
+	@cmake -S $(ROOT) -B $(ROOT)$(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DPERAMIRU_TSAN=ON -DPERAMIRU_BENCH=OFF >/dev/null
+	@cmake --build $(ROOT)$(TSAN_BUILD) -j $(JOBS)
+	@cd $(ROOT)$(TSAN_BUILD) && $(TSAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) \
+		-L '^(platform|app|cli|window)$$' -E '^ReadOnlyAudit\.'
+
 bench: build-all
 	@$(ROOT)scripts/install-deps.sh --bench
 	@$(ROOT)scripts/run-benchmarks.sh $(ROOT)$(BUILD)
@@ -102,4 +117,4 @@ package: package-deps
 	@cd $(ROOT)$(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(ROOT)$(BUILD) $(ROOT)$(SAN_BUILD) $(ROOT)$(FUZZ_BUILD)
+	rm -rf $(ROOT)$(BUILD) $(ROOT)$(SAN_BUILD) $(ROOT)$(TSAN_BUILD) $(ROOT)$(FUZZ_BUILD)
