@@ -3,8 +3,8 @@
 // triggered to the pane painted and the window idle again. Against its
 // floor: the plain C loop that opens, reads 200 bytes from and closes each
 // of the files (tests/bench/floor/listing_loop.c), plus Qt's own
-// QPlainTextEdit, alike in font, geometry and wrap mode, given the pane's
-// text by one setPlainText until it is painted and idle.
+// QPlainTextEdit, alike in font, geometry, wrap mode and scroll bars, given
+// the pane's text by one setPlainText until it is painted and idle.
 //
 // Every sample runs in a process of its own, so that each side's peak
 // resident size is its own: this program starts itself once for each
@@ -173,8 +173,8 @@ int ListingSample(const std::string &folder, const std::string &textOut) {
   return s.ok ? 0 : 1;
 }
 
-// Qt's own box, alike in font, geometry and wrap mode, in a window of the
-// main window's size, given the text by one setPlainText.
+// Qt's own box, alike in font, geometry, wrap mode and scroll bars, in a
+// window of the main window's size, given the text by one setPlainText.
 int SetTextSample(const std::string &textIn) {
   auto app = StartQt();
   Sample s;
@@ -195,6 +195,8 @@ int SetTextSample(const std::string &textIn) {
     edit = new QPlainTextEdit(box);
     edit->setGeometry(memo->geometry());
     edit->setLineWrapMode(memo->lineWrapMode());
+    edit->setVerticalScrollBarPolicy(memo->verticalScrollBarPolicy());
+    edit->setHorizontalScrollBarPolicy(memo->horizontalScrollBarPolicy());
   }
   QString text;
   {

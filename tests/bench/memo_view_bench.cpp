@@ -60,6 +60,11 @@ struct Setup {
     baseline = new QPlainTextEdit(baselineWindow);
     baseline->setGeometry(216, 8, 561, 369);
     baseline->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The pane's scroll bars: a bar that came with the text would lay the
+    // box's text out a second time.
+    auto *pane = window->ClientArea()->findChild<QPlainTextEdit *>("Memo1");
+    baseline->setVerticalScrollBarPolicy(pane->verticalScrollBarPolicy());
+    baseline->setHorizontalScrollBarPolicy(pane->horizontalScrollBarPolicy());
     baselineWindow->show();
 
     lines = ListingLines();
@@ -72,7 +77,7 @@ struct Setup {
     // chooses once it has the text.
     for (const std::string &line : lines) memo->Add(line);
     Application->SyncViews();
-    baseline->setFont(window->ClientArea()->findChild<QPlainTextEdit *>("Memo1")->font());
+    baseline->setFont(pane->font());
     QApplication::processEvents();
   }
 

@@ -51,8 +51,9 @@ inline bool WaitForPaint(const PaintCounter *counter, int before, int waitMs) {
 }
 
 // Qt's own box, in a window of its own alike in font and size to the main
-// window, alike in geometry and wrap mode to the pane, and given the font
-// the pane lays its text out in: the baseline a view of the pane is held to.
+// window, alike in geometry, wrap mode and scroll bars to the pane, and
+// given the font the pane lays its text out in: the baseline a view of the
+// pane is held to.
 class QtBox {
  public:
   QtBox(const QFont &font, const QWidget *mainWindow, const QPlainTextEdit *pane)
@@ -62,6 +63,8 @@ class QtBox {
     box_ = new QPlainTextEdit(window_);
     box_->setGeometry(pane->geometry());
     box_->setLineWrapMode(pane->lineWrapMode());
+    box_->setVerticalScrollBarPolicy(pane->verticalScrollBarPolicy());
+    box_->setHorizontalScrollBarPolicy(pane->horizontalScrollBarPolicy());
     paints_ = new PaintCounter(box_->viewport());
     window_->show();
   }
