@@ -16,6 +16,7 @@
 #include "platform/file_streams.h"
 #include "platform/folders.h"
 #include "platform/host_folder.h"
+#include "platform/warning.h"
 #include "state/viewer_state.h"
 
 namespace {
@@ -30,8 +31,8 @@ constexpr char kUsage[] =
     "  --help     print this text\n";
 
 constexpr char kNoDisplay[] =
-    "peramiru: the window needs a display, and this session has none (no DISPLAY or WAYLAND_DISPLAY); "
-    "start it under Xvfb (xvfb-run peramiru) or with QT_QPA_PLATFORM=offscreen\n";
+    "the window needs a display, and this session has none (no DISPLAY or WAYLAND_DISPLAY); "
+    "start it under Xvfb (xvfb-run peramiru) or with QT_QPA_PLATFORM=offscreen";
 
 }  // namespace
 
@@ -42,17 +43,17 @@ int main(int argc, char **argv) {
   for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
     if (option == 'h') return std::fputs(kUsage, stdout), 0;
     if (option == 'v') return std::puts("peramiru " PERAMIRU_VERSION), 0;
-    std::fprintf(stderr, "peramiru: unknown option %s\n", argv[optind - 1]);
+    platform::Warn(std::string("unknown option ") + argv[optind - 1]);
     return std::fputs(kUsage, stderr), kExitUsage;
   }
-  if (argc - optind > 1) return std::fputs("peramiru: one folder or file at a time\n", stderr), kExitUsage;
+  if (argc - optind > 1) return platform::Warn("one folder or file at a time"), kExitUsage;
 
   StartPlace place;
   if (optind < argc) {
     std::string problem = FindStartPlace(argv[optind], place);
-    if (!problem.empty()) return std::fprintf(stderr, "peramiru: %s: %s\n", argv[optind], problem.c_str()), kExitUsage;
+    if (!problem.empty()) return platform::Warn(argv[optind] + (": " + problem)), kExitUsage;
   }
-  if (!TApplication::CanShowWindows()) return std::fputs(kNoDisplay, stderr), 1;
+  if (!TApplication::CanShowWindows()) return platform::Warn(kNoDisplay), 1;
 
   if (!place.WinFolder.empty()) {
     // The window starts in the place's folder, as it starts in its current
@@ -62,7 +63,7 @@ int main(int argc, char **argv) {
     try {
       SetCurrentDir(place.WinFolder);
     } catch (const EPlatformError &e) {
-      std::fprintf(stderr, "peramiru: %s: %s\n", argv[optind], platform::Cp932ToUtf8(e.what()).c_str());
+      platform::Warn(argv[optind] + (": " + platform::Cp932ToUtf8(e.what())));
       return kExitUsage;
     }
   }

@@ -27,6 +27,7 @@
 #include "platform/file_streams.h"
 #include "platform/host_folder.h"
 #include "platform/sound.h"
+#include "platform/warning.h"
 #include "state/viewer_state.h"
 
 namespace {
@@ -61,8 +62,8 @@ struct Failure {
 
 [[noreturn]] void Fail(const std::string &what, const std::string &why) { throw Failure{what + ": " + why}; }
 
-int UsageError(const char *problem) {
-  if (problem) std::fprintf(stderr, "peramiru-cat: %s\n", problem);
+int UsageError(const std::string &problem) {
+  if (!problem.empty()) platform::Warn(problem);
   std::fputs(kUsage, stderr);
   return kExitUsage;
 }
@@ -90,7 +91,7 @@ int ParseArguments(int argc, char **argv, Request &request) {
       case 'l': request.lines = true; break;
       case 'h': std::fputs(kUsage, stdout); return kExitShown;
       case 'v': std::puts("peramiru-cat " PERAMIRU_VERSION); return kExitShown;
-      default: return UsageError(("unknown option " + std::string(argv[optind - 1])).c_str());
+      default: return UsageError("unknown option " + std::string(argv[optind - 1]));
     }
   }
   int operands = argc - optind;
@@ -156,27 +157,6 @@ int ListFolder(const std::string &given) {
   return kExitShown;
 }
 
-// Text for a terminal: every control character but TAB, CR and LF in caret
-// notation, as `cat -v` writes it: C0 as ^@ to ^_, DEL as ^?, and the C1
-// controls U+0080 to U+009F (C2 80 to C2 9F in UTF-8) as M-^@ to M-^_.
-void AppendForTerminal(std::string_view utf8, std::string &out) {
-  for (size_t i = 0; i < utf8.size(); i++) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    if (b == '\t' || b == '\n' || b == '\r') {
-      out += static_cast<char>(b);
-    } else if (b < 0x20) {
-      out += '^', out += static_cast<char>(b + 0x40);
-    } else if (b == 0x7F) {
-      out += "^?";
-    } else if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
-               static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
-      out += "M-^", out += static_cast<char>(static_cast<unsigned char>(utf8[++i]) - 0x80 + 0x40);
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-}
-
 // Prints the text pane's lines as they are added, each followed by CR LF
 // (raw) or LF, and stops printing after `height` line breaks when it is
 // not -1; the pane keeps no copy.
@@ -199,7 +179,7 @@ class PanePrinter {
       out_.append(line);
       out_ += "\r\n";
     } else {
-      AppendForTerminal(platform::Cp932ToUtf8(line), out_);
+      platform::AppendForTerminal(platform::Cp932ToUtf8(line), platform::TerminalLayout::kLines, out_);
       out_ += '\n';
     }
     size_t length = out_.size();
@@ -242,15 +222,15 @@ int main(int argc, char **argv) {
     Form1->Memo1->LineSink = [&printer](std::string_view line) { printer.Print(line); };
     status = request.lines ? ListFolder(request.target) : ViewFile(request.target, place);
   } catch (const Failure &failure) {
-    std::fprintf(stderr, "peramiru-cat: %s\n", failure.message.c_str());
+    platform::Warn(failure.message);
     return kExitFailed;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "peramiru-cat: %s\n", platform::Cp932ToUtf8(e.what()).c_str());
+    platform::Warn(platform::Cp932ToUtf8(e.what()));
     return kExitFailed;
   }
 
   if (!printer.Finish()) {
-    std::fprintf(stderr, "peramiru-cat: writing the output failed: %s\n", std::strerror(errno));
+    platform::Warn(std::string("writing the output failed: ") + std::strerror(errno));
     return kExitFailed;
   }
   Form1 = nullptr;

@@ -323,6 +323,61 @@ size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
   return length;
 }
 
+namespace {
+
+// A byte below 80, or one from 80 up with its top bit taken off, in caret
+// notation when it is a control character.
+void AppendCaret(unsigned char low, std::string &out) {
+  if (low < 0x20) {
+    out += '^', out += static_cast<char>(low + 0x40);
+  } else if (low == 0x7F) {
+    out += "^?";
+  } else {
+    out += static_cast<char>(low);
+  }
+}
+
+// Whether a byte below 80 goes to the terminal as it is.
+bool PassesAsItIs(unsigned char b, TerminalLayout layout) {
+  if (b >= 0x20 && b != 0x7F) return true;
+  return layout == TerminalLayout::kLines && (b == '\t' || b == '\n' || b == '\r');
+}
+
+}  // namespace
+
+void AppendForTerminal(std::string_view text, TerminalLayout layout, std::string &out) {
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data()), *end = p + text.size();
+  while (p < end) {
+    const unsigned char *run = p;
+    while (p < end && *p < 0x80 && PassesAsItIs(*p, layout)) p++;
+    out.append(reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+    if (p == end) break;
+    if (*p < 0x80) {
+      AppendCaret(*p++, out);
+      continue;
+    }
+    size_t length = Utf8SequenceLength(p, end);
+    if (length == 0) {
+      out += "M-";
+      AppendCaret(*p++ & 0x7F, out);
+    } else if (p[0] == 0xC2 && p[1] < 0xA0) {
+      out += "M-";
+      AppendCaret(p[1] & 0x7F, out);
+      p += 2;
+    } else {
+      out.append(reinterpret_cast<const char *>(p), length);
+      p += length;
+    }
+  }
+}
+
+std::string ForTerminal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendForTerminal(text, TerminalLayout::kOneLine, out);
+  return out;
+}
+
 bool Cp932NameLess(std::string_view a, std::string_view b) {
   int folded = cp932::CompareFolded(a, b);
   if (folded != 0) return folded < 0;

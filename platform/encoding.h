@@ -43,6 +43,23 @@ bool Utf8ToCp932RoundTrip(std::string_view utf8, std::string &cp932);
 // most U+10FFFF), or 0 when the bytes there are not one.
 size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end);
 
+// What a text for a terminal keeps of TAB, CR and LF: the lines of a text
+// keep them as they are; a line of a message shows them like every other
+// control character.
+enum class TerminalLayout { kLines, kOneLine };
+
+// A UTF-8 text as a terminal may be given it, appended to `out`: control
+// characters in caret notation, as `cat -v` writes them (C0 as ^@ to ^_,
+// DEL as ^?, the C1 controls U+0080 to U+009F as M-^@ to M-^_), and each
+// byte that is not part of valid UTF-8 as `cat -v` writes a byte from 80
+// up (M- and the notation of its low seven bits: 82 as M-^B, E9 as M-i).
+// Everything else goes through unchanged.
+void AppendForTerminal(std::string_view text, TerminalLayout layout, std::string &out);
+
+// A name, a path or a message for a line on a terminal: AppendForTerminal
+// of it as one line.
+std::string ForTerminal(std::string_view text);
+
 // The order of the file list and the folder tree: code page 932 names with
 // the single-byte letters a to z compared as A to Z (a double-byte
 // character's second byte is never folded), ties broken by plain bytes.

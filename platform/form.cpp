@@ -43,7 +43,9 @@ void TApplication::ShowException(const std::exception &e) {
     MessageBox(e.what());
     return;
   }
-  std::string text = platform::Cp932ToUtf8(e.what());
+  // The message's lines as they are; a name in it never drives the terminal.
+  std::string text;
+  platform::AppendForTerminal(platform::Cp932ToUtf8(e.what()), platform::TerminalLayout::kLines, text);
   text += "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

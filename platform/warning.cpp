@@ -2,13 +2,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include "platform/encoding.h"
 
 namespace platform {
 
 const char *ProgramName() { return program_invocation_short_name; }
 
 void Warn(const std::string &text) {
-  std::fprintf(stderr, "%s: %s\n", ProgramName(), text.c_str());
+  std::string line = ForTerminal(std::string(ProgramName()) + ": " + text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "state/texts.h"
+#include "tests/cli/visible_text.h"
 #include "tests/support/cat_runner.h"
 #include "tests/support/file_builders.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;
+using cli_tests::Visible;
 using robustness::RunCat;
 
 namespace {
@@ -134,6 +136,44 @@ TEST_F(TerminalTest, ExitStatusSaysWhetherTheFileWasReadAsAUser) {
   EXPECT_EQ(closed.exitCode, 1);
   EXPECT_EQ(closed.out, "C:\\closed.txt\n\xe3\x81\x93\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xaf"
                         "\xe9\x96\x8b\xe3\x81\x91\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n");
+}
+
+// Every message on stderr shows the names and paths it holds, from the
+// command line as from the disk, as the output shows them: control
+// characters in caret notation, a byte that is not UTF-8 as cat -v writes
+// it, one message a line.
+TEST_F(TerminalTest, MessagesShowNamesInVisibleForms) {
+  std::string drive = dir.MakeDir("C");
+  dir.Write("C/bad" + kEscapes + ".bmp", "BM not a picture");
+  dir.MakeDir("C/dir" + kEscapes);
+  dir.Write("C/file" + kEscapes + ".txt", "x");
+  dir.Write("out" + kEscapes + "/off.txt", "x");
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errHas;
+  } cases[] = {
+      {"a missing file", {"gone" + kEscapes + ".txt"}, 1, "peramiru-cat: gone" + kEscapesShown + ".txt: "},
+      {"an unknown option", {"--x" + kEscapes}, 2, "peramiru-cat: unknown option --x" + kEscapesShown + "\n"},
+      {"a byte that is not UTF-8: 8-bit CSI", {"\x9b" "2J.txt"}, 1, "peramiru-cat: M-^[2J.txt: "},
+      {"bytes that are not UTF-8: code page 932", {"\x93\xfa.txt"}, 1, "peramiru-cat: M-^SM-z.txt: "},
+      {"a C1 control in UTF-8", {"\xc2\x9b" "2J.txt"}, 1, "peramiru-cat: M-^[2J.txt: "},
+      {"DEL and a line break", {"del\x7f\nnext.txt"}, 1, "peramiru-cat: del^?^Jnext.txt: "},
+      {"a folder given as FILE", {"dir" + kEscapes}, 1, "peramiru-cat: dir" + kEscapesShown + ": is a folder"},
+      {"a file given to --lines", {"--lines", "file" + kEscapes + ".txt"}, 1,
+       "peramiru-cat: file" + kEscapesShown + ".txt: is not a folder"},
+      {"a picture that does not load", {"bad" + kEscapes + ".bmp"}, 1, "peramiru-cat: bad" + kEscapesShown + ".bmp: "},
+      {"a folder on no drive", {dir / ("out" + kEscapes + "/off.txt")}, 1, "/out" + kEscapesShown + " is under none"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = RunCat(c.args, drive, drive);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    EXPECT_TRUE(Visible(r.err)) << r.err;
+    EXPECT_EQ(r.err.rfind("peramiru-cat: ", 0), 0u) << r.err;
+  }
 }
 
 }  // namespace
