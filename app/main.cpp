@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -30,9 +31,20 @@ constexpr char kUsage[] =
     "  --version  print the version\n"
     "  --help     print this text\n";
 
-constexpr char kNoDisplay[] =
-    "the window needs a display, and this session has none (no DISPLAY or WAYLAND_DISPLAY); "
-    "start it under Xvfb (xvfb-run peramiru) or with QT_QPA_PLATFORM=offscreen";
+// Why the window cannot be shown here and how to get a display, in one
+// line: naming the display settings that do not answer, if any.
+std::string NoDisplayMessage() {
+  std::string named;
+  for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char *value = std::getenv(name);
+    if (value && *value) named += (named.empty() ? "" : ", ") + std::string(name) + "=" + value;
+  }
+  std::string why = named.empty() ? "this session has none (no DISPLAY or WAYLAND_DISPLAY)"
+                                  : "none answers (" + named + ")";
+  return "the window needs a display, and " + why +
+         "; start it under a virtual X server with xvfb-run peramiru (Debian package xvfb), or with "
+         "QT_QPA_PLATFORM=offscreen";
+}
 
 }  // namespace
 
@@ -53,7 +65,7 @@ int main(int argc, char **argv) {
     std::string problem = FindStartPlace(argv[optind], place);
     if (!problem.empty()) return platform::Warn(argv[optind] + (": " + problem)), kExitUsage;
   }
-  if (!TApplication::CanShowWindows()) return platform::Warn(kNoDisplay), 1;
+  if (!TApplication::CanShowWindows()) return platform::Warn(NoDisplayMessage()), 1;
 
   if (!place.WinFolder.empty()) {
     // The window starts in the place's folder, as it starts in its current

@@ -50,8 +50,9 @@ class TApplication : public TComponent {
   // runs the message loop until the form is closed.
   void Run();
 
-  // Whether this session can show a window: a display of X11 or Wayland,
-  // or a Qt platform named in QT_QPA_PLATFORM (offscreen, vnc ...).
+  // Whether this session can show a window: an X11 or Wayland display that
+  // takes a connection, or a Qt platform named in QT_QPA_PLATFORM that needs
+  // no display server (offscreen, vnc ...).
   static bool CanShowWindows();
 
   // Runs an event's handlers inside the exception guard: an exception that
