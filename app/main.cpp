@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/file_streams.h"
 #include "platform/folders.h"
 #include "platform/host_folder.h"
+#include "platform/threads.h"
 #include "platform/warning.h"
 #include "state/viewer_state.h"
 
@@ -66,6 +68,13 @@ int main(int argc, char **argv) {
     if (!problem.empty()) return platform::Warn(argv[optind] + (": " + problem)), kExitUsage;
   }
   if (!TApplication::CanShowWindows()) return platform::Warn(NoDisplayMessage()), 1;
+  // The window's toolkit reads the display and fills large areas on threads
+  // of its own, and waits for them: without threads it would hang.
+  if (int why = 0; !platform::CanStartAThread(why))
+    return platform::Warn(std::string("the system refuses this program new threads (") + std::strerror(why) +
+                          "), which the window needs to read the display and draw; "
+                          "peramiru-cat shows the same views without them"),
+           1;
 
   if (!place.WinFolder.empty()) {
     // The window starts in the place's folder, as it starts in its current
@@ -81,10 +90,11 @@ int main(int argc, char **argv) {
   }
 
   try {
-    // The start folder is read and listed on a thread of its own while Qt
-    // starts.
-    platform::ListFolderAhead(GetCurrentDir());
+    // The start folder is read and listed on a thread of its own while the
+    // window is made. It starts once Qt has started the threads it keeps,
+    // so that under a limit of threads it is this one that is refused.
     Application->Initialize();
+    platform::ListFolderAhead(GetCurrentDir());
     {
       platform::SharedFolderReading shared;  // the tree and the list read the folder once
       Application->CreateForm(Form1);

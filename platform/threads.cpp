@@ -1,9 +1,11 @@
 #include "platform/threads.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "platform/warning.h"
@@ -53,6 +55,22 @@ bool StartThread(std::thread &thread, std::function<void()> work) {
   } catch (const std::system_error &) {
     return false;
   }
+}
+
+bool CanStartAThread(int &why) {
+  pid_t tid = 0;
+  try {
+    std::thread([&tid] { tid = gettid(); }).join();
+  } catch (const std::system_error &e) {
+    why = e.code().value();
+    return false;
+  }
+  // A thread that has been joined may still count against a pids limit
+  // for a moment: it counts until the system lets go of it, when its entry
+  // in /proc goes. The thread asked for next must not be refused for it.
+  const std::string entry = "/proc/self/task/" + std::to_string(tid);
+  for (int wait = 0; wait < 500 && access(entry.c_str(), F_OK) == 0; wait++) usleep(1000);
+  return true;
 }
 
 }  // namespace platform

@@ -19,4 +19,8 @@ unsigned ThreadsBeside();
 // threads, a process or pids limit): the caller then does the work itself.
 bool StartThread(std::thread &thread, std::function<void()> work);
 
+// Whether the system starts a thread for this process now: one that does
+// nothing is started and ended. Where it refuses, the error code in `why`.
+bool CanStartAThread(int &why);
+
 }  // namespace platform

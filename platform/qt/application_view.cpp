@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWidget>
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@
 #include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
 #include "platform/sound.h"
+#include "platform/warning.h"
 
 namespace {
 
@@ -84,6 +87,24 @@ bool WaylandAnswers() {
   return answers;
 }
 
+// Qt splits large fills over its global thread pool and waits for them;
+// a pool that has to start a thread where the system refuses one (a pids
+// limit reached) waits forever, and every thread of the pool holds an
+// event descriptor. The pool keeps one thread, started now and never let
+// go, so that no fill needs a new thread later.
+// Where even that thread is refused, the window cannot draw: it says so
+// and ends.
+void KeepOneFillThread() {
+  QThreadPool *pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+  QSemaphore started;
+  pool->start([&started] { started.release(); });
+  if (started.tryAcquire(1, 5000)) return;
+  platform::Warn("the system refuses the window the thread it draws with (a process or pids limit reached)");
+  std::exit(1);
+}
+
 }  // namespace
 
 void TApplication::Initialize() {
@@ -95,6 +116,7 @@ void TApplication::Initialize() {
   if (!QApplication::instance()) app = new QApplication(argc, argv);
   (void)app;
   xProbe.Release();
+  KeepOneFillThread();
   MessageBox = [this](const std::string &message) {
     platform::qt::UseJapaneseQtTexts();
     QString title = MainForm ? platform::qt::Decode(MainForm->Caption) : QStringLiteral("peramiru");

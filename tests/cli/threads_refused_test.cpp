@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,45 @@ TEST_F(ThreadsRefused, PeramiruCatListsAndViewsAsWithThreads) {
     EXPECT_EQ(without.err, "");
     EXPECT_EQ(without.out, with.out);
   }
+}
+
+// The window cannot go without threads (its toolkit reads the display and
+// fills large areas on threads of its own): where every new thread is
+// refused, it says so and ends, exit status 1, before it shows anything.
+TEST_F(ThreadsRefused, TheWindowWithoutAnyThreadSaysSo) {
+  auto r = RunProgram(kWindowProgram, {}, folder->path(), folder->path(), {kWithoutThreads},
+                      {"QT_QPA_PLATFORM=offscreen", "PERAMIRU_EXIT_ON_FIRST_PAINT=1"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("the system refuses this program new threads"), std::string::npos) << r.err;
+}
+
+// A pids limit that leaves the window the threads its toolkit keeps and
+// none of the layer's: it starts and paints all the same, the layer's work
+// done on the calling thread. Needs root and the pids controller.
+TEST_F(ThreadsRefused, TheWindowUnderAPidsLimitStartsAndPaints) {
+  std::string parent;
+  for (const char *candidate : {"/sys/fs/cgroup/pids", "/sys/fs/cgroup"})
+    if (access((std::string(candidate) + "/cgroup.procs").c_str(), W_OK) == 0) {
+      parent = candidate;
+      break;
+    }
+  if (parent.empty()) GTEST_SKIP() << "no cgroup to set a pids limit in";
+  std::string group = parent + "/peramiru-test-" + std::to_string(getpid());
+  if (mkdir(group.c_str(), 0755) != 0 || access((group + "/pids.max").c_str(), W_OK) != 0) {
+    rmdir(group.c_str());
+    GTEST_SKIP() << "no pids controller in " << parent;
+  }
+  // The main thread, and Qt's fill thread: nothing for the layer.
+  std::ofstream(group + "/pids.max") << "2\n";
+  auto r = RunProgram("/bin/sh", {"-c", "echo $$ > " + group + "/cgroup.procs && exec \"$0\"", kWindowProgram},
+                      folder->path(), folder->path(), {},
+                      {"QT_QPA_PLATFORM=offscreen", "PERAMIRU_EXIT_ON_FIRST_PAINT=1"});
+  std::string events = testing_support::ReadFile(group + "/pids.events");
+  rmdir(group.c_str());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(r.hung);
+  EXPECT_NE(events.find("max "), std::string::npos);
+  EXPECT_EQ(events.find("max 0"), std::string::npos) << "no thread was refused: " << events;
 }
 
 }  // namespace
