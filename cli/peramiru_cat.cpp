@@ -25,6 +25,7 @@
 #include "platform/error.h"
 #include "platform/current_folder.h"
 #include "platform/file_streams.h"
+#include "platform/folders.h"
 #include "platform/host_folder.h"
 #include "platform/sound.h"
 #include "platform/warning.h"
@@ -137,24 +138,48 @@ std::unique_ptr<TForm1> MakeFormIn(const Request &request, const StartPlace &pla
   return form;
 }
 
+// What went wrong in the layer from a moment on: opens refused, reads that
+// failed, folders that could not be read, descriptors the system refused.
+struct Trouble {
+  unsigned refusedOpens = platform::RefusedOpens(), failedReads = platform::FailedReads(),
+           failedFolders = platform::FailedFolderReads();
+
+  bool OpenRefused() const { return platform::RefusedOpens() != refusedOpens; }
+  bool FolderUnread() const { return platform::FailedFolderReads() != failedFolders; }
+  // Says on stderr that a read of `what` failed, when one did since; the
+  // layer has said so itself of folders and descriptors.
+  bool ReadFailed(const std::string &what) const {
+    unsigned failed = platform::FailedReads() - failedReads;
+    if (failed == 0) return false;
+    std::string error = std::strerror(platform::LastReadError());
+    platform::Warn(failed == 1 ? what + ": reading it failed: " + error
+                               : what + ": reading " + std::to_string(failed) + " files failed: " + error);
+    return true;
+  }
+};
+
 // The view of one file: exit 1 when the view could not read it.
-int ViewFile(const std::string &given, const StartPlace &place) {
-  unsigned refused = platform::RefusedOpens();
+int ViewFile(const std::string &given, const StartPlace &place, const Trouble &trouble) {
   try {
     SelectStartFile(place);
   } catch (const EPlatformError &e) {
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
-  return platform::RefusedOpens() == refused ? kExitShown : kExitFailed;
+  bool failed = trouble.ReadFailed(given);
+  return failed || trouble.OpenRefused() || trouble.FolderUnread() ? kExitFailed : kExitShown;
 }
 
-int ListFolder(const std::string &given) {
+// The listing of a folder: exit 1 when the folder, or a file of it, could
+// not be read, or the system refused the descriptors to read them with. A
+// file that does not open (gone, a FIFO, refused) is shown so, as ever.
+int ListFolder(const std::string &given, const Trouble &trouble) {
   try {
     Form1->KL1->Click();
   } catch (const EPlatformError &e) {
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
-  return kExitShown;
+  bool failed = trouble.ReadFailed(given);
+  return failed || trouble.FolderUnread() || platform::DescriptorsRefused() ? kExitFailed : kExitShown;
 }
 
 // Prints the text pane's lines as they are added, each followed by CR LF
@@ -215,12 +240,13 @@ int main(int argc, char **argv) {
   PanePrinter printer(request.raw, request.height);
   int status = kExitShown;
   try {
+    Trouble trouble;
     StartPlace place = PlaceOf(request);
     form = MakeFormIn(request, place);
     // Every view clears the pane before it writes: from here on the pane
     // holds exactly what it shows.
     Form1->Memo1->LineSink = [&printer](std::string_view line) { printer.Print(line); };
-    status = request.lines ? ListFolder(request.target) : ViewFile(request.target, place);
+    status = request.lines ? ListFolder(request.target, trouble) : ViewFile(request.target, place, trouble);
   } catch (const Failure &failure) {
     platform::Warn(failure.message);
     return kExitFailed;

@@ -79,6 +79,9 @@ inline CatResult RunProgram(const std::string &program, const std::vector<std::s
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
     dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    // The program gets the standard streams alone, as from a shell.
+    for (int fd : {in, out, err})
+      if (fd > 2) close(fd);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -88,7 +88,7 @@ void WriteTree(const TempDir &source) {
   source.Write("sub/deep/d.txt", "deeper");
   source.Write("\x83\x65\x83\x4c\x83\x58\x83\x67.txt", "text");  // テキスト.txt
   source.MakeDir("empty");
-  symlink("a.txt", (source / "link").c_str());
+  EXPECT_EQ(symlink("a.txt", (source / "link").c_str()), 0);
 }
 
 class FuseFixtureTest : public ::testing::Test {

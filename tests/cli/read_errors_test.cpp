@@ -1,0 +1,60 @@
+// peramiru-cat on a medium whose reads fail (a FUSE mirror that answers EIO,
+// from the first byte or partway): a file it could not read is shown as one
+// that does not open, with a line on stderr naming the error and exit
+// status 1; so is a folder whose reading fails. A file that reads is shown
+// with exit status 0 as ever.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/cat_runner.h"
+#include "tests/support/file_builders.h"
+#include "tests/support/fuse_fixture.h"
+#include "tests/support/test_support.h"
+
+using namespace testing_support;
+using robustness::RunCat;
+
+namespace {
+
+// "このファイルは開けません。" in UTF-8, as peramiru-cat prints it.
+const std::string kRefusalUtf8 =
+    "\xe3\x81\x93\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xaf"
+    "\xe9\x96\x8b\xe3\x81\x91\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82";
+
+TEST(PeramiruCatReadErrors, AFileOrFolderThatCannotBeReadEndsInExitStatusOne) {
+  TempDir source;
+  source.Write("bad.txt", Repeat("text ", 600));
+  source.Write("bad.lzh", LzhMember("first.txt") + std::string(3000, 'x'));
+  source.Write("good.txt", "good");
+  source.Write("sub/inside.txt", "inside");
+  for (long long eioAfter : {0LL, 100LL}) {
+    SCOPED_TRACE(eioAfter);
+    FuseFixture medium(source.path(), {.eioAfter = eioAfter, .eioFiles = {"bad*"}, .eioFolders = {"sub"}});
+    PERAMIRU_SKIP_UNLESS_MOUNTED(medium);
+    struct Case {
+      std::vector<std::string> args;
+      std::string out, err;  // the whole output; a part of the messages
+    } cases[] = {
+        {{medium / "bad.txt"}, "C:\\bad.txt\n" + kRefusalUtf8 + "\n", "bad.txt: reading it failed: Input/output error"},
+        {{medium / "bad.lzh"}, "C:\\bad.lzh\n" + kRefusalUtf8 + "\n", "bad.lzh: reading it failed: Input/output error"},
+        {{"--lines", medium.path()}, "", "reading 2 files failed: Input/output error"},
+        {{"--lines", medium / "sub"}, "", "C:\\sub: the folder cannot be read: Input/output error"},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.args.back());
+      auto r = RunCat(c.args, medium.path(), medium.path());
+      EXPECT_EQ(r.exitCode, 1) << r.err;
+      if (!c.out.empty()) {
+        EXPECT_EQ(r.out, c.out);
+      }
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    auto good = RunCat({medium / "good.txt"}, medium.path(), medium.path());
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(good.err, "");
+  }
+}
+
+}  // namespace
