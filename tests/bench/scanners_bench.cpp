@@ -1,18 +1,11 @@
-// The hand-written scanners of the LZH listing and the byte cleaner, each
-// against glibc or a plain walk, on the same inputs in one run:
-//  - the search for "lh5-": the vector scans (AVX2, SSE2), a plain byte
-//    loop, glibc's memmem, and glibc's memchr for the "l" then a compare of
-//    the four bytes; over 64 MiB of random bytes, an archive of 10,000
-//    small lh5 members made by jlha, and the corpus's archives. Each input
-//    is copied into a window of 128 KiB at a time, as the listing reads it,
-//    and every match in the window is found, one call a match;
-//  - the byte cleaner: the walk on bit masks against the walk one byte at a
-//    time by the rule table in order, over windows of 200 bytes (head-line
-//    rules) and 2000 bytes (preview rules) of Shift-JIS text, ASCII text, a
-//    program and random bytes, each window at another place of its input.
-// Every candidate must give what the plain one gives; a difference fails
-// the run. The ratios are printed as the plain or glibc side against the
-// hand-written one.
+// The LZH listing's search for "lh5-": the vector scans (AVX2, SSE2)
+// against a plain byte loop, glibc's memmem, and glibc's memchr for the "l"
+// then a compare of the four bytes; over 64 MiB of random bytes, an archive
+// of 10,000 small lh5 members made by jlha, and the corpus's archives. Each
+// input is copied into a window of 128 KiB at a time, as the listing reads
+// it, and every match in the window is found, one call a match. Every
+// candidate must find what the plain loop finds; a difference fails the
+// run.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,18 +18,16 @@
 
 #include <immintrin.h>
 
-#include "platform/cp932.h"
 #include "platform/encoding.h"
 #include "tests/bench/ratio.h"
 #include "tests/support/test_support.h"
-#include "views/byte_cleaner.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-bool checkFailed = false;  // a candidate gave other bytes than the plain walk
+bool checkFailed = false;  // a candidate found other places than the plain loop, or an input is missing
 
 void Fail(const std::string &why) {
   std::fprintf(stderr, "scanners_bench: %s\n", why.c_str());
@@ -155,6 +146,22 @@ struct Archive {
   std::string name, bytes;
 };
 
+// Shift-JIS text: the corpus's Shift-JIS texts, or else the benchmarks' own
+// sample in code page 932 with CR LF line ends, repeated.
+std::string ShiftJisText() {
+  std::string text;
+  const std::string corpus = PERAMIRU_CORPUS "/sjis";
+  for (const char *name : {"chardet_SHIFT_JIS__ude_1_rashomon_CR.txt", "chardet_SHIFT_JIS__ude_2_appwizard_readme_LF.txt",
+                           "chardet_SHIFT_JIS__ude_4_catechism_LF.txt", "chardet_CP932_www2.chuo-u.ac.jp-suishin.html.txt"})
+    if (fs::exists(corpus + "/" + name)) text += ReadFile(corpus + "/" + name);
+  if (text.size() >= 64 << 10) return text;
+  std::string sample, lines;
+  if (!platform::Utf8ToCp932Exact(ReadFile(PERAMIRU_FIXTURES "/bench/japanese.txt"), sample)) std::abort();
+  for (char c : sample) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  while (text.size() < 64 << 10) text += lines;
+  return text;
+}
+
 // 10,000 files of 1 KB of Shift-JIS text, each from another place of the
 // text, packed by jlha with level-0 headers and lh5; empty without jlha.
 std::string MembersArchive(const std::string &text) {
@@ -201,189 +208,6 @@ void BM_Find(benchmark::State &state, const Archive *archive, Finder find) {
   }
 }
 
-// --- The byte cleaner --------------------------------------------------------
-
-using cp932::IsLeadByte, cp932::IsTrailByte, cp932::kCR, cp932::kLF;
-
-// The walk one byte at a time, one branch a rule in the table's order.
-void CleanPlain(unsigned char *buf, int n, bool headLine) {
-  for (int p = 0; p <= n - 2;) {
-    unsigned char b = buf[p], next = buf[p + 1];
-    if (b == kCR && next == kLF) {  // 1
-      if (headLine) buf[p] = buf[p + 1] = '/';
-      p += 2;
-    } else if (b == kLF && next == kCR) {  // 2
-      if (headLine) buf[p] = buf[p + 1] = '/';
-      p += 2;
-    } else if (b <= 0x1F) {  // 3
-      buf[p++] = '.';
-    } else if (b <= 0x7F) {  // 4
-      p++;
-    } else if (b == 0x80) {  // 5
-      buf[p++] = '.';
-    } else if (IsLeadByte(b) && IsTrailByte(next)) {  // 6
-      p += 2;
-    } else if (IsLeadByte(b)) {  // 7
-      buf[p++] = '.';
-    } else if (b == 0xA0) {  // 8
-      if (!headLine) buf[p] = '.';
-      p++;
-    } else if (b <= 0xDF) {  // 9
-      p++;
-    } else {  // 10: FD to FF
-      buf[p++] = '.';
-    }
-  }
-  buf[n - 1] = '.';
-  buf[n] = '*';
-}
-
-// The walk on bit masks, a bit a position and 64 positions a word, so that
-// its branches do not depend on the bytes: which positions form a pair
-// (a lead byte before a trail byte, CR LF, LF CR), which of them the walk
-// stands on (every other one within a run of pairs, from the run's first),
-// and which of those it writes "." or "/" at. It reads whole words, one
-// past the window.
-struct ByteRange {
-  unsigned char low, high;
-};
-constexpr ByteRange kAscii{0x20, 0x7F}, kKana{0xA1, 0xDF}, kLeadLow{0x81, 0x9F}, kLeadHigh{0xE0, 0xFC},
-    kTrail{0x40, 0xFC};
-
-struct Classes {
-  uint64_t kept = 0, lead = 0, trail = 0, cr = 0, lf = 0;
-};
-
-__m128i InRange(__m128i x, ByteRange range) {
-  __m128i above = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(range.low)));
-  __m128i over = _mm_subs_epu8(above, _mm_set1_epi8(static_cast<char>(range.high - range.low)));
-  return _mm_cmpeq_epi8(over, _mm_setzero_si128());
-}
-uint64_t Bits(__m128i marks, int at) { return uint64_t{static_cast<unsigned>(_mm_movemask_epi8(marks))} << at; }
-
-Classes Classify(const unsigned char *bytes, bool headLine) {
-  Classes c;
-  const __m128i a0 = _mm_set1_epi8(static_cast<char>(headLine ? 0xA0 : kAscii.low));
-  for (int at = 0; at < 64; at += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
-    c.kept |= Bits(_mm_or_si128(_mm_or_si128(InRange(x, kAscii), InRange(x, kKana)), _mm_cmpeq_epi8(x, a0)), at);
-    c.lead |= Bits(_mm_or_si128(InRange(x, kLeadLow), InRange(x, kLeadHigh)), at);
-    c.trail |= Bits(InRange(x, kTrail), at);
-    c.cr |= Bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), at);
-    c.lf |= Bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(kLF)), at);
-  }
-  return c;
-}
-
-constexpr uint64_t kEvenPositions = 0x5555555555555555u;
-
-uint64_t SecondBytes(uint64_t two) {
-  uint64_t firsts = two & ~(two << 1);
-  uint64_t evenRuns = two & ~(two + (firsts & kEvenPositions));
-  uint64_t oddRuns = two & ~evenRuns;
-  return ((evenRuns << 1) & ~kEvenPositions) | ((oddRuns << 1) & kEvenPositions);
-}
-
-constexpr int RoomFor(int n) { return ((n + 63) / 64 + 1) * 64; }
-
-void CleanBitMask(unsigned char *buf, int n, bool headLine) {
-  const int words = (n + 63) / 64;
-  Classes here = Classify(buf, headLine);
-  uint64_t reachedAsSecond = 0, slashCarried = 0;
-  for (int word = 0; word < words; word++) {
-    const Classes next = Classify(buf + 64 * (word + 1), headLine);
-    const int base = 64 * word, last = n - 2 - base;
-    const uint64_t examined = last >= 63 ? ~uint64_t{0} : last < 0 ? 0 : (uint64_t{2} << last) - 1;
-    const uint64_t trailAfter = here.trail >> 1 | next.trail << 63;
-    const uint64_t crAfter = here.cr >> 1 | next.cr << 63, lfAfter = here.lf >> 1 | next.lf << 63;
-    const uint64_t lineBreak = (here.cr & lfAfter) | (here.lf & crAfter);
-    const uint64_t two = ((here.lead & trailAfter) | lineBreak) & examined & ~reachedAsSecond;
-    const uint64_t begins = ~(SecondBytes(two) | reachedAsSecond) & examined;
-    for (uint64_t dots = begins & ~two & ~here.kept; dots; dots &= dots - 1) buf[base + __builtin_ctzll(dots)] = '.';
-    if (headLine) {
-      const uint64_t breaks = begins & lineBreak;
-      for (uint64_t slashes = breaks | breaks << 1 | slashCarried; slashes; slashes &= slashes - 1)
-        buf[base + __builtin_ctzll(slashes)] = '/';
-      slashCarried = breaks >> 63;
-    }
-    reachedAsSecond = (two & begins) >> 63;
-    here = next;
-  }
-  buf[n - 1] = '.';
-  buf[n] = '*';
-}
-
-// The system's own preview cleaning, as the single-file view calls it.
-void CleanPreviewOfTheViewer(unsigned char *buf, int n, bool) {
-  CleanPreviewBlock(*reinterpret_cast<unsigned char(*)[kPreviewBufferBytes]>(buf));
-  (void)n;
-}
-
-using Cleaner = void (*)(unsigned char *buf, int n, bool headLine);
-
-// Windows of one input, each at another place of it, as files' first bytes.
-struct Windows {
-  std::string name;
-  int bytes;  // 200: head-line rules; 2000: preview rules
-  std::vector<std::string> windows;
-};
-
-constexpr int kWindowsPerInput = 1024;
-
-Windows WindowsOf(const std::string &name, const std::string &input, int bytes) {
-  Windows w{name, bytes, {}};
-  const size_t places = input.size() - bytes;
-  for (int i = 0; i < kWindowsPerInput; i++) w.windows.push_back(input.substr((i * 7919ul) % places, bytes));
-  return w;
-}
-
-// Cleans every window in a zeroed buffer of the preview's size; returns
-// the cleaned windows one after another.
-std::string CleanAll(const Windows &w, Cleaner clean, bool keep) {
-  static unsigned char buffer[kPreviewBufferBytes];
-  std::string out;
-  for (const std::string &window : w.windows) {
-    std::memset(buffer, 0, RoomFor(kPreviewBytes));
-    std::memcpy(buffer, window.data(), w.bytes);
-    clean(buffer, w.bytes, w.bytes == kHeadLineBytes);
-    benchmark::DoNotOptimize(buffer);
-    if (keep) out.append(reinterpret_cast<const char *>(buffer), w.bytes + 1);
-  }
-  return out;
-}
-
-void BM_Clean(benchmark::State &state, const Windows *w, Cleaner clean) {
-  for (auto _ : state) CleanAll(*w, clean, false);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * w->windows.size()));
-  if (CleanAll(*w, clean, true) != CleanAll(*w, CleanPlain, true)) {
-    Fail("a cleaning of " + w->name + " gave other bytes than the plain walk");
-    state.SkipWithError("other bytes than the plain walk");
-  }
-}
-
-// Shift-JIS text: the corpus's Shift-JIS texts, or else the benchmarks' own
-// sample in code page 932 with CR LF line ends, repeated.
-std::string ShiftJisText() {
-  std::string text;
-  const std::string corpus = PERAMIRU_CORPUS "/sjis";
-  for (const char *name : {"chardet_SHIFT_JIS__ude_1_rashomon_CR.txt", "chardet_SHIFT_JIS__ude_2_appwizard_readme_LF.txt",
-                           "chardet_SHIFT_JIS__ude_4_catechism_LF.txt", "chardet_CP932_www2.chuo-u.ac.jp-suishin.html.txt"})
-    if (fs::exists(corpus + "/" + name)) text += ReadFile(corpus + "/" + name);
-  if (text.size() >= 64 << 10) return text;
-  std::string sample, lines;
-  if (!platform::Utf8ToCp932Exact(ReadFile(PERAMIRU_FIXTURES "/bench/japanese.txt"), sample)) std::abort();
-  for (char c : sample) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  while (text.size() < 64 << 10) text += lines;
-  return text;
-}
-
-// ASCII text: a licence text every Debian system has.
-std::string AsciiText() {
-  std::string text = ReadFile("/usr/share/common-licenses/GPL-3");
-  if (text.size() < 4000) std::abort();
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -402,31 +226,12 @@ int main(int argc, char **argv) {
     delete[] window;
   }
 
-  static std::vector<Windows> inputs;
-  const std::string program = ReadFile("/proc/self/exe"), random = RandomBytes(1 << 20, 2000);
-  for (int bytes : {kHeadLineBytes, kPreviewBytes}) {
-    inputs.push_back(WindowsOf("sjis", sjis, bytes));
-    inputs.push_back(WindowsOf("ascii", AsciiText(), bytes));
-    inputs.push_back(WindowsOf("program", program, bytes));
-    inputs.push_back(WindowsOf("random", random, bytes));
-  }
-
   std::vector<bench::Pair> pairs;
   for (const Archive &archive : archives) {
     for (const NamedFinder &f : kFinders)
       benchmark::RegisterBenchmark(("Find" + std::string(f.name) + "_" + archive.name).c_str(), BM_Find, &archive, f.find)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.5);
-  }
-  for (const Windows &w : inputs) {
-    std::string suffix = "_" + w.name + "_" + std::to_string(w.bytes);
-    benchmark::RegisterBenchmark(("CleanPlain" + suffix).c_str(), BM_Clean, &w, CleanPlain)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("CleanBitMask" + suffix).c_str(), BM_Clean, &w, CleanBitMask)
-        ->Unit(benchmark::kMicrosecond);
-    if (w.bytes == kPreviewBytes)
-      benchmark::RegisterBenchmark(("CleanPreviewBlock" + suffix).c_str(), BM_Clean, &w, CleanPreviewOfTheViewer)
-          ->Unit(benchmark::kMicrosecond);
-    pairs.push_back({"CleanPlain" + suffix, "CleanBitMask" + suffix, 100});
   }
   for (const Archive &archive : archives)
     for (const char *name : {"Plain", "Memchr", "Memmem", "Sse2"})
