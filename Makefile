@@ -62,8 +62,8 @@ run: display
 	@cd $(HERE) && $(ROOT)$(BUILD)/peramiru
 
 # The sanitizers' settings, for the sanitizer build's test discovery and its
-# run: stop at the first report with its stack; only the leaks of Qt's and
-# fontconfig's own libraries are suppressed.
+# run: stop at the first report with its stack; only the leaks of Qt's,
+# fontconfig's and libdbus's own libraries are suppressed.
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:print_stacktrace=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(ROOT)tests/lsan.supp:print_suppressions=0
