@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -85,11 +85,24 @@ int ListHeader(const Window &window, int at, std::string &list) {
 
 bool IsMethodAt(const unsigned char *bytes) { return std::memcmp(bytes, kMethod, kMethodBytes) == 0; }
 
-// The vector scans look at 64 places at a time from `position`: the places
-// whose byte is "l" and whose fourth byte is "-" are marked, and only those
-// are compared in full. Each returns the first "lh5-" it finds, or -1 with
-// `position` left where fewer than 64 places remain. AVX2 where the
-// processor has it, else SSE2, which every x86-64 has.
+// The first "lh5-" in bytes[from, end): memchr finds each "l", and the
+// bytes after it are compared.
+int FindMethodByMemchr(const unsigned char *bytes, int from, int end) {
+  if (end - from < kMethodBytes) return -1;
+  const unsigned char *p = bytes + from, *last = bytes + end - kMethodBytes;
+  for (; p <= last; p++) {
+    p = static_cast<const unsigned char *>(std::memchr(p, kMethod[0], last - p + 1));
+    if (!p) return -1;
+    if (IsMethodAt(p)) return static_cast<int>(p - bytes);
+  }
+  return -1;
+}
+
+// The first "lh5-" in bytes[from, end), 64 places a step: the places whose
+// byte is "l" and whose fourth byte is "-" are marked, and only those are
+// compared in full; the last places, fewer than 64, are left to memchr.
+// Packed data holds an "l" every 256 bytes or so, and a call of memchr for
+// each costs more than this scan.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) inline uint64_t Avx2Marks(const unsigned char *bytes, int at) {
   const __m256i first = _mm256_set1_epi8(kMethod[0]), last = _mm256_set1_epi8(kMethod[kMethodBytes - 1]);
@@ -99,7 +112,8 @@ __attribute__((target("avx2"))) inline uint64_t Avx2Marks(const unsigned char *b
       _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, last))));
 }
 
-__attribute__((target("avx2"))) int FindMethodAvx2(const unsigned char *bytes, int &position, int end) {
+__attribute__((target("avx2"))) int FindMethodAvx2(const unsigned char *bytes, int from, int end) {
+  int position = from;
   for (; position + 64 + kMethodBytes - 1 <= end; position += 64) {
     uint64_t candidates = Avx2Marks(bytes, position) | Avx2Marks(bytes, position + 32) << 32;
     for (; candidates; candidates &= candidates - 1) {
@@ -107,46 +121,9 @@ __attribute__((target("avx2"))) int FindMethodAvx2(const unsigned char *bytes, i
       if (IsMethodAt(bytes + at)) return at;
     }
   }
-  return -1;
+  return FindMethodByMemchr(bytes, position, end);
 }
 #endif
-
-#if defined(__SSE2__)
-int FindMethodSse2(const unsigned char *bytes, int &position, int end) {
-  const __m128i first = _mm_set1_epi8(kMethod[0]), last = _mm_set1_epi8(kMethod[kMethodBytes - 1]);
-  auto marks = [&](int at) {
-    __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
-    __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + kMethodBytes - 1));
-    return static_cast<uint64_t>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-  };
-  for (; position + 64 + kMethodBytes - 1 <= end; position += 64) {
-    uint64_t candidates =
-        marks(position) | marks(position + 16) << 16 | marks(position + 32) << 32 | marks(position + 48) << 48;
-    for (; candidates; candidates &= candidates - 1) {
-      int at = position + __builtin_ctzll(candidates);
-      if (IsMethodAt(bytes + at)) return at;
-    }
-  }
-  return -1;
-}
-#endif
-
-// The first "lh5-" that lies wholly in bytes[from, end), or -1.
-int FindMethodBetween(const unsigned char *bytes, int from, int end) {
-  int position = from;
-#if defined(__x86_64__)
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  int found = hasAvx2 ? FindMethodAvx2(bytes, position, end) : FindMethodSse2(bytes, position, end);
-  if (found >= 0) return found;
-#elif defined(__SSE2__)
-  int found = FindMethodSse2(bytes, position, end);
-  if (found >= 0) return found;
-#endif
-  for (; position + kMethodBytes <= end; position++)
-    if (bytes[position] == kMethod[0] && IsMethodAt(bytes + position)) return position;
-  return -1;
-}
 
 // The first "lh5-" that lies wholly in the window from `from` on, or -1.
 int FindMethod(const Window &window, int from) { return FindMethodBetween(window.bytes, from, window.filled); }
@@ -171,6 +148,15 @@ void CarryTail(Window &window, int from) {
 }
 
 }  // namespace
+
+// AVX2 where the processor has it, else memchr.
+int FindMethodBetween(const unsigned char *bytes, int from, int end) {
+#if defined(__x86_64__)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (hasAvx2) return FindMethodAvx2(bytes, from, end);
+#endif
+  return FindMethodByMemchr(bytes, from, end);
+}
 
 void ListLzhMembers() {
   CurrentFile = OpenForReading(FilePath);

@@ -1,25 +1,28 @@
-// The LZH listing's search for "lh5-": the vector scans (AVX2, SSE2)
-// against a plain byte loop, glibc's memmem, and glibc's memchr for the "l"
-// then a compare of the four bytes; over 64 MiB of random bytes, an archive
-// of 10,000 small lh5 members made by jlha, and the corpus's archives. Each
-// input is copied into a window of 128 KiB at a time, as the listing reads
-// it, and every match in the window is found, one call a match. Every
+// The LZH listing's search for "lh5-" (AVX2 where the processor has it)
+// against glibc's memchr for the "l" then a compare of the four bytes,
+// glibc's memmem and a plain byte loop, over 64 MiB of random bytes, an
+// archive of 10,000 small lh5 members made by jlha, and the corpus's
+// archives. Each input is copied into a window of 128 KiB at a time, as
+// the listing reads it, and every match in the window is found, one call a
+// match; the finding alone is timed, the window in the cache. Every
 // candidate must find what the plain loop finds; a difference fails the
 // run.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <immintrin.h>
-
 #include "platform/encoding.h"
+#include "readers/lzh_listing.h"
+#include "state/panes.h"
+#include "state/viewer_state.h"
 #include "tests/bench/ratio.h"
+#include "tests/support/headless_window.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;
@@ -77,68 +80,35 @@ int FindMemchr(const unsigned char *bytes, int from, int end) {
   return -1;
 }
 
-// The vector scans: 64 places a step, each place whose byte is "l" and
-// whose fourth byte is "-" compared in full; the places left, fewer than
-// 64, by the plain loop.
-__attribute__((target("avx2"))) uint64_t Avx2Marks(const unsigned char *bytes, int at) {
-  const __m256i first = _mm256_set1_epi8(kMethod[0]), last = _mm256_set1_epi8(kMethod[kMethodBytes - 1]);
-  __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at));
-  __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + kMethodBytes - 1));
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, last))));
-}
-
-__attribute__((target("avx2"))) int FindAvx2(const unsigned char *bytes, int from, int end) {
-  int position = from;
-  for (; position + 64 + kMethodBytes - 1 <= end; position += 64) {
-    uint64_t candidates = Avx2Marks(bytes, position) | Avx2Marks(bytes, position + 32) << 32;
-    for (; candidates; candidates &= candidates - 1) {
-      int at = position + __builtin_ctzll(candidates);
-      if (IsMethodAt(bytes + at)) return at;
-    }
-  }
-  return FindPlain(bytes, position, end);
-}
-
-int FindSse2(const unsigned char *bytes, int from, int end) {
-  const __m128i first = _mm_set1_epi8(kMethod[0]), last = _mm_set1_epi8(kMethod[kMethodBytes - 1]);
-  auto marks = [&](int at) {
-    __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
-    __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + kMethodBytes - 1));
-    return static_cast<uint64_t>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-  };
-  int position = from;
-  for (; position + 64 + kMethodBytes - 1 <= end; position += 64) {
-    uint64_t candidates =
-        marks(position) | marks(position + 16) << 16 | marks(position + 32) << 32 | marks(position + 48) << 48;
-    for (; candidates; candidates &= candidates - 1) {
-      int at = position + __builtin_ctzll(candidates);
-      if (IsMethodAt(bytes + at)) return at;
-    }
-  }
-  return FindPlain(bytes, position, end);
-}
-
 struct Matches {
   long count = 0, placeSum = 0;
   bool operator==(const Matches &) const = default;
 };
 
-// Copies the input into the window a window at a time and finds every
-// match there; `find` null only copies.
-Matches ScanInWindows(const std::string &input, Finder find, unsigned char *window) {
-  Matches m;
+// Copies the input into the window a window at a time, as the listing reads
+// it, and finds every match there; returns the seconds the finding took.
+double ScanInWindows(const std::string &input, Finder find, unsigned char *window, Matches &m) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration searching{};
+  m = {};
   for (size_t from = 0; from < input.size(); from += kWindowBytes) {
     int filled = static_cast<int>(std::min<size_t>(kWindowBytes, input.size() - from));
     std::memcpy(window, input.data() + from, filled);
     benchmark::ClobberMemory();
-    if (!find) continue;
+    Clock::time_point start = Clock::now();
     for (int at = find(window, 0, filled); at >= 0; at = find(window, at + 1, filled)) {
       m.count++;
       m.placeSum += at;
     }
+    searching += Clock::now() - start;
   }
+  return std::chrono::duration<double>(searching).count();
+}
+
+Matches MatchesOf(const std::string &input, Finder find) {
+  static unsigned char window[kWindowBytes];
+  Matches m;
+  ScanInWindows(input, find, window, m);
   return m;
 }
 
@@ -151,8 +121,9 @@ struct Archive {
 std::string ShiftJisText() {
   std::string text;
   const std::string corpus = PERAMIRU_CORPUS "/sjis";
-  for (const char *name : {"chardet_SHIFT_JIS__ude_1_rashomon_CR.txt", "chardet_SHIFT_JIS__ude_2_appwizard_readme_LF.txt",
-                           "chardet_SHIFT_JIS__ude_4_catechism_LF.txt", "chardet_CP932_www2.chuo-u.ac.jp-suishin.html.txt"})
+  for (const char *name :
+       {"chardet_SHIFT_JIS__ude_1_rashomon_CR.txt", "chardet_SHIFT_JIS__ude_2_appwizard_readme_LF.txt",
+        "chardet_SHIFT_JIS__ude_4_catechism_LF.txt", "chardet_CP932_www2.chuo-u.ac.jp-suishin.html.txt"})
     if (fs::exists(corpus + "/" + name)) text += ReadFile(corpus + "/" + name);
   if (text.size() >= 64 << 10) return text;
   std::string sample, lines;
@@ -163,14 +134,24 @@ std::string ShiftJisText() {
 }
 
 // 10,000 files of 1 KB of Shift-JIS text, each from another place of the
-// text, packed by jlha with level-0 headers and lh5; empty without jlha.
+// text, packed by jlha with level-0 headers and lh5; empty without jlha,
+// or where the listing does not show the 10,000 members.
 std::string MembersArchive(const std::string &text) {
+  constexpr int kMembers = 10000;
   TempDir dir;
   fs::create_directory(dir / "m");
-  for (int i = 0; i < 10000; i++)
+  for (int i = 0; i < kMembers; i++)
     dir.Write("m/f" + std::to_string(1000000 + i) + ".txt", text.substr((i * 4099) % (text.size() - 1024), 1024));
   std::string command = "cd '" + dir.path() + "/m' && jlha c0q ../members.lzh f*.txt >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return "";
+  ScopedDrives drives("C=" + dir.path());
+  HeadlessWindow window(dir.path());
+  FilePath = "C:\\members.lzh";
+  ClearTextPane();
+  ListLzhMembers();
+  long listed = std::count_if(window.Lines().begin(), window.Lines().end(),
+                              [](const std::string &line) { return line.starts_with("    f"); });
+  if (listed != kMembers) return "";
   return ReadFile(dir / "members.lzh");
 }
 
@@ -191,18 +172,18 @@ struct NamedFinder {
   const char *name;
   Finder find;
 };
-const NamedFinder kFinders[] = {{"Plain", FindPlain}, {"Memchr", FindMemchr}, {"Memmem", FindMemmem},
-                                {"Sse2", FindSse2},   {"Avx2", FindAvx2},     {"CopyOnly", nullptr}};
+const NamedFinder kFinders[] = {{"Listing", FindMethodBetween},
+                                {"Memchr", FindMemchr},
+                                {"Memmem", FindMemmem},
+                                {"Plain", FindPlain}};
 
+// Times the finding alone, not the copies into the window.
 void BM_Find(benchmark::State &state, const Archive *archive, Finder find) {
   static unsigned char window[kWindowBytes];
   Matches m;
-  for (auto _ : state) {
-    m = ScanInWindows(archive->bytes, find, window);
-    benchmark::DoNotOptimize(m);
-  }
+  for (auto _ : state) state.SetIterationTime(ScanInWindows(archive->bytes, find, window, m));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive->bytes.size()));
-  if (find && !(m == ScanInWindows(archive->bytes, FindPlain, window))) {
+  if (!(m == MatchesOf(archive->bytes, FindPlain))) {
     Fail("a search for lh5- over " + archive->name + " found other places than the plain loop");
     state.SkipWithError("other matches than the plain loop");
   }
@@ -215,27 +196,55 @@ int main(int argc, char **argv) {
   const std::string sjis = ShiftJisText();
   archives.push_back({"random", RandomBytes(64u << 20, 64)});
   std::string members = MembersArchive(sjis);
-  if (members.empty()) Fail("jlha could not make the archive of 10,000 members: run scripts/install-deps.sh --bench");
-  else archives.push_back({"members", members});
+  if (members.empty())
+    Fail("no archive of 10,000 members listed: jlha missing (scripts/install-deps.sh --bench) or the listing short");
+  else
+    archives.push_back({"members", members});
   std::string corpus = CorpusArchives();
   if (!corpus.empty()) archives.push_back({"corpus", corpus});
-  for (const Archive &archive : archives) {
-    unsigned char *window = new unsigned char[kWindowBytes];
-    std::printf("%s: %.1f MiB, %ld places of lh5-\n", archive.name.c_str(), archive.bytes.size() / 1048576.0,
-                ScanInWindows(archive.bytes, FindPlain, window).count);
-    delete[] window;
-  }
-
-  std::vector<bench::Pair> pairs;
-  for (const Archive &archive : archives) {
-    for (const NamedFinder &f : kFinders)
-      benchmark::RegisterBenchmark(("Find" + std::string(f.name) + "_" + archive.name).c_str(), BM_Find, &archive, f.find)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(0.5);
-  }
   for (const Archive &archive : archives)
-    for (const char *name : {"Plain", "Memchr", "Memmem", "Sse2"})
-      pairs.push_back({"Find" + std::string(name) + "_" + archive.name, "FindAvx2_" + archive.name, 100});
-  int status = bench::RunAndReport(argc, argv, pairs);
-  return status | (checkFailed ? 1 : 0);
+    std::printf("%s: %.1f MiB, %ld places of lh5-\n", archive.name.c_str(), archive.bytes.size() / 1048576.0,
+                MatchesOf(archive.bytes, FindPlain).count);
+
+  for (const Archive &archive : archives)
+    for (const NamedFinder &f : kFinders)
+      benchmark::RegisterBenchmark(("Find" + std::string(f.name) + "_" + archive.name).c_str(), BM_Find, &archive,
+                                   f.find)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->MinTime(0.5);
+  benchmark::Initialize(&argc, argv);
+  bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto seconds = [&](const std::string &name) { return reporter.seconds.count(name) ? reporter.seconds[name] : 0.0; };
+
+  // The listing's search against each of the others; where the processor
+  // has no AVX2 the listing's search is memchr's, not set beside itself.
+#if defined(__x86_64__)
+  const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+  const bool avx2 = false;
+#endif
+  if (!avx2) std::printf("no AVX2 here: the listing searches with memchr, not compared with itself\n");
+  int status = checkFailed ? 1 : 0;
+  for (const Archive &archive : archives) {
+    const std::string &input = archive.name;
+    double listing = seconds("FindListing_" + input);
+    if (listing <= 0) continue;
+    // Packed data and random bytes have an "l" every 256 bytes; the
+    // corpus's archives hold much text, where AVX2 only has to keep up.
+    const double againstMemchr = input == "corpus" ? 1.2 : 0.5;
+    const std::pair<std::string, double> others[] = {{"Memchr", againstMemchr}, {"Memmem", 0.7}, {"Plain", 0.7}};
+    for (const auto &[other, target] : others) {
+      double theirs = seconds("Find" + other + "_" + input);
+      if (theirs <= 0 || (other == "Memchr" && !avx2)) continue;
+      double ratio = listing / theirs;
+      bool ok = ratio <= target;
+      std::printf("ratio FindListing_%s / Find%s_%s = %.2f (target <= %.2f) %s\n", input.c_str(), other.c_str(),
+                  input.c_str(), ratio, target, ok ? "ok" : "OVER");
+      if (!ok) status = 1;
+    }
+  }
+  benchmark::Shutdown();
+  return status;
 }
