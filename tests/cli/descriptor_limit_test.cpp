@@ -16,11 +16,19 @@ using robustness::RunCat;
 
 namespace {
 
+// The sanitizers' runtime takes descriptors of its own (a pipe through
+// which it tells whether memory can be read), so it needs more room.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLowestLimit = 7;
+#else
+constexpr int kLowestLimit = 5;
+#endif
+
 TEST(PeramiruCatDescriptorLimit, ListsAndViewsEveryFile) {
   TempDir dir;
   constexpr int kFiles = 100;
   for (int i = 0; i < kFiles; i++) dir.Write("f" + std::to_string(1000 + i) + ".txt", "file " + std::to_string(i));
-  for (int limit : {5, 6, 8, 20}) {
+  for (int limit : {kLowestLimit, kLowestLimit + 1, 8, 20}) {
     SCOPED_TRACE(limit);
     std::vector<std::string> prefix{"prlimit", "--nofile=" + std::to_string(limit), "--"};
     auto listing = RunCat({"--raw", "--lines", dir.path()}, dir.path(), dir.path(), prefix);
