@@ -90,8 +90,13 @@ TEST_F(ThreadsRefused, TheWindowUnderAPidsLimitStartsAndPaints) {
     rmdir(group.c_str());
     GTEST_SKIP() << "no pids controller in " << parent;
   }
-  // The main thread, and Qt's fill thread: nothing for the layer.
+  // The main thread, and Qt's fill thread: nothing for the layer. A thread
+  // sanitizer keeps a thread of its own besides.
+#if defined(__SANITIZE_THREAD__)
+  std::ofstream(group + "/pids.max") << "3\n";
+#else
   std::ofstream(group + "/pids.max") << "2\n";
+#endif
   auto r = RunProgram("/bin/sh", {"-c", "echo $$ > " + group + "/cgroup.procs && exec \"$0\"", kWindowProgram},
                       folder->path(), folder->path(), {},
                       {"QT_QPA_PLATFORM=offscreen", "PERAMIRU_EXIT_ON_FIRST_PAINT=1"});
