@@ -38,12 +38,6 @@ std::string FindStartPlace(const std::string &given, StartPlace &place) {
 void SelectStartFile(const StartPlace &place) {
   if (place.HostName.empty()) return;
   TFileListBox *list = Form1->FileListBox1;
-  std::string row = platform::DisplayName(place.HostFolder, place.HostName);
-  for (int i = 0; i < list->Count(); i++) {
-    if (list->Items()[i] == row) {
-      list->UserSelect(i);
-      return;
-    }
-  }
-  list->UserSelect(list->AddHostFile(place.HostName));
+  int row = list->IndexOf(platform::DisplayName(place.HostFolder, place.HostName));
+  list->UserSelect(row >= 0 ? row : list->AddHostFile(place.HostName));
 }

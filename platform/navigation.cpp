@@ -160,6 +160,12 @@ void TFileListBox::UserSelect(int row) {
   if (OnClick) OnClick(this);
 }
 
+int TFileListBox::IndexOf(const std::string &text) const {
+  const std::vector<std::string> &items = Items();
+  auto found = std::find(items.begin(), items.end(), text);
+  return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
 int TFileListBox::AddHostFile(const std::string &hostName) {
   Items();
   items_.push_back(platform::DisplayName(platform::WinToHostPath(directory_), hostName));

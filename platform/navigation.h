@@ -91,6 +91,8 @@ class TFileListBox : public TControl {
   bool RowsPending() const { return pending_; }
   int Count() const { return static_cast<int>(Items().size()); }
   bool Selected(int row) const { return row == ItemIndex; }
+  // The first row of that text, or -1.
+  int IndexOf(const std::string &text) const;
 
   // The user moves the selection (mouse or keys): raises OnClick.
   void UserSelect(int row);

@@ -76,13 +76,10 @@ TForm1 *Window() {
 }
 
 bool ViewFile(const std::string &name) {
-  auto &list = *Window()->FileListBox1;
-  for (int row = 0; row < list.Count(); row++) {
-    if (list.Items()[row] != name) continue;
-    list.UserSelect(row);
-    return true;
-  }
-  return false;
+  TFileListBox &list = *Window()->FileListBox1;
+  int row = list.IndexOf(name);
+  if (row >= 0) list.UserSelect(row);
+  return row >= 0;
 }
 
 }  // namespace fuzz_support

@@ -302,6 +302,10 @@ TEST(FileListTest, ListsRegularFilesAndLinksToThemInFoldedOrder) {
   // a to z fold onto A to Z, so "link" sorts before "_x" (0x5F) and after "c.TXT".
   EXPECT_EQ(list.Items(), (std::vector<std::string>{"A.txt", "b.txt", "c.TXT", "link", "Zeta", "_x"}));
   EXPECT_EQ(list.ItemIndex, -1);
+  // A row is found by its text as it stands, case and all.
+  EXPECT_EQ(list.IndexOf("link"), 3);
+  EXPECT_EQ(list.IndexOf("LINK"), -1);
+  EXPECT_EQ(list.IndexOf(".hidden"), -1);
 
   std::vector<int> clicks;
   list.OnClick = [&](TObject *) { clicks.push_back(list.ItemIndex); };

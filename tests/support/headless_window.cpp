@@ -21,14 +21,9 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 bool HeadlessWindow::Click(const std::string &name) {
-  auto &items = form_->FileListBox1->Items();
-  for (int row = 0; row < static_cast<int>(items.size()); row++) {
-    if (items[row] == name) {
-      form_->FileListBox1->UserSelect(row);
-      return true;
-    }
-  }
-  return false;
+  int row = form_->FileListBox1->IndexOf(name);
+  if (row >= 0) form_->FileListBox1->UserSelect(row);
+  return row >= 0;
 }
 
 const std::vector<std::string> &HeadlessWindow::Lines() const { return form_->Memo1->Lines; }
