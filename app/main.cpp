@@ -2,14 +2,13 @@
 // the message loop.
 //
 //   peramiru [--help] [--version] [FOLDER | FILE]
-#include <getopt.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
 #include "platform/current_folder.h"
@@ -51,21 +50,16 @@ std::string NoDisplayMessage() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  static const option kOptions[] = {
-      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'v'}, {nullptr, 0, nullptr, 0}};
-  opterr = 0;  // the messages below name the program, not the path it was started by
-  for (int option; (option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
-    if (option == 'h') return std::fputs(kUsage, stdout), 0;
-    if (option == 'v') return std::puts("peramiru " PERAMIRU_VERSION), 0;
-    platform::Warn(std::string("unknown option ") + argv[optind - 1]);
-    return std::fputs(kUsage, stderr), kExitUsage;
-  }
-  if (argc - optind > 1) return platform::Warn("one folder or file at a time"), kExitUsage;
+  CommandLine line;
+  if (int status = ParseCommandLine(argc, argv, {}, kUsage, "peramiru " PERAMIRU_VERSION, line); status >= 0)
+    return status;
+  if (line.operands.size() > 1) return platform::Warn("one folder or file at a time"), kExitUsage;
+  const std::string given = line.operands.empty() ? std::string() : line.operands[0];
 
   StartPlace place;
-  if (optind < argc) {
-    std::string problem = FindStartPlace(argv[optind], place);
-    if (!problem.empty()) return platform::Warn(argv[optind] + (": " + problem)), kExitUsage;
+  if (!line.operands.empty()) {
+    std::string problem = FindStartPlace(given, place);
+    if (!problem.empty()) return platform::Warn(given + ": " + problem), kExitUsage;
   }
   if (!TApplication::CanShowWindows()) return platform::Warn(NoDisplayMessage()), 1;
   // The window's toolkit reads the display and fills large areas on threads
@@ -84,7 +78,7 @@ int main(int argc, char **argv) {
     try {
       SetCurrentDir(place.WinFolder);
     } catch (const EPlatformError &e) {
-      platform::Warn(argv[optind] + (": " + platform::Cp932ToUtf8(e.what())));
+      platform::Warn(given + ": " + platform::Cp932ToUtf8(e.what()));
       return kExitUsage;
     }
   }

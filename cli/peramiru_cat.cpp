@@ -8,8 +8,6 @@
 // WIDTH and HEIGHT are a file manager's preview box (lf calls its
 // previewer with FILE WIDTH HEIGHT X Y): the output stops after HEIGHT
 // lines, and what follows HEIGHT is not looked at.
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
 #include "platform/encoding.h"
@@ -35,7 +34,6 @@ namespace {
 
 constexpr int kExitShown = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "usage: peramiru-cat [--raw] FILE [WIDTH HEIGHT [X Y]]\n"
@@ -63,12 +61,6 @@ struct Failure {
 
 [[noreturn]] void Fail(const std::string &what, const std::string &why) { throw Failure{what + ": " + why}; }
 
-int UsageError(const std::string &problem) {
-  if (!problem.empty()) platform::Warn(problem);
-  std::fputs(kUsage, stderr);
-  return kExitUsage;
-}
-
 // A count given on the command line, or -1 when it is not one.
 long CountOf(const char *text) {
   char *end = nullptr;
@@ -79,35 +71,24 @@ long CountOf(const char *text) {
 
 // Parses the command line; returns -1 to go on, else the exit code.
 int ParseArguments(int argc, char **argv, Request &request) {
-  static const option kOptions[] = {
-      {"raw", no_argument, nullptr, 'r'},     {"lines", no_argument, nullptr, 'l'},
-      {"help", no_argument, nullptr, 'h'},    {"version", no_argument, nullptr, 'v'},
-      {nullptr, 0, nullptr, 0},
-  };
-  int option;
-  opterr = 0;  // the messages below name the program, not the path it was started by
-  while ((option = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
-    switch (option) {
-      case 'r': request.raw = true; break;
-      case 'l': request.lines = true; break;
-      case 'h': std::fputs(kUsage, stdout); return kExitShown;
-      case 'v': std::puts("peramiru-cat " PERAMIRU_VERSION); return kExitShown;
-      default: return UsageError("unknown option " + std::string(argv[optind - 1]));
-    }
-  }
-  int operands = argc - optind;
-  char **operand = argv + optind;
+  CommandLine line;
+  int status = ParseCommandLine(argc, argv, {{"raw", 'r'}, {"lines", 'l'}}, kUsage, "peramiru-cat " PERAMIRU_VERSION,
+                                line);
+  if (status >= 0) return status;
+  request.raw = line.options.find('r') != std::string::npos;
+  request.lines = line.options.find('l') != std::string::npos;
+  const std::vector<std::string> &operand = line.operands;
   if (request.lines) {
-    if (operands > 1) return UsageError("--lines takes one folder at most");
-    request.target = operands == 1 ? operand[0] : ".";
+    if (operand.size() > 1) return UsageError("--lines takes one folder at most", kUsage);
+    request.target = operand.size() == 1 ? operand[0] : ".";
     return -1;
   }
-  if (operands == 0) return UsageError("no file named");
-  if (operands == 2) return UsageError("one file at a time, or FILE WIDTH HEIGHT");
+  if (operand.empty()) return UsageError("no file named", kUsage);
+  if (operand.size() == 2) return UsageError("one file at a time, or FILE WIDTH HEIGHT", kUsage);
   request.target = operand[0];
-  if (operands >= 3) {
-    if (CountOf(operand[1]) < 0 || (request.height = CountOf(operand[2])) < 0)
-      return UsageError("WIDTH and HEIGHT are counts of columns and lines");
+  if (operand.size() >= 3) {
+    if (CountOf(operand[1].c_str()) < 0 || (request.height = CountOf(operand[2].c_str())) < 0)
+      return UsageError("WIDTH and HEIGHT are counts of columns and lines", kUsage);
   }
   return -1;
 }
