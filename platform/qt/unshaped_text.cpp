@@ -1,285 +1,327 @@
 #include "platform/qt/unshaped_text.h"
 
+#include <hb-aat.h>
+#include <hb-ot.h>
+#include <hb.h>
+
 #include <QByteArray>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform::qt {
 namespace {
 
-// The features the shaping engine turns on by itself for horizontal text in
-// the default shaper. The scripts with shapers of their own add more, but
-// code page 932 holds none of them, and their characters are laid out
-// shaped (see IsDefaultShaperScript).
-constexpr const char *kDefaultFeatures[] = {"abvm", "blwm", "ccmp", "locl", "mark", "mkmk", "rlig", "calt",
-                                            "clig", "curs", "dist", "kern", "liga", "rclt", "rvrn", "ltra",
-                                            "ltrm", "frac", "numr", "dnom"};
+// The scripts of code page 932, each with its tag for the shaping engine;
+// Qt lays out each of them with the default shaper. Marks take part in
+// shaping even without features, private use has no glyph.
+struct Script {
+  QChar::Script qt;
+  hb_script_t hb;
+};
+constexpr Script kScripts[] = {
+    {QChar::Script_Common, HB_SCRIPT_COMMON},     {QChar::Script_Latin, HB_SCRIPT_LATIN},
+    {QChar::Script_Greek, HB_SCRIPT_GREEK},       {QChar::Script_Cyrillic, HB_SCRIPT_CYRILLIC},
+    {QChar::Script_Han, HB_SCRIPT_HAN},           {QChar::Script_Hiragana, HB_SCRIPT_HIRAGANA},
+    {QChar::Script_Katakana, HB_SCRIPT_KATAKANA},
+};
 
-bool IsDefaultFeature(const char *tag) {
-  return std::any_of(std::begin(kDefaultFeatures), std::end(kDefaultFeatures),
-                     [tag](const char *feature) { return std::memcmp(tag, feature, 4) == 0; });
-}
-
-// The scripts of code page 932, all laid out by the default shaper. Marks
-// take part in shaping even without features, private use has no glyph.
 bool IsDefaultShaperScript(QChar::Script script) {
-  switch (script) {
-    case QChar::Script_Common:
-    case QChar::Script_Latin:
-    case QChar::Script_Greek:
-    case QChar::Script_Cyrillic:
-    case QChar::Script_Han:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana:
-      return true;
-    default:
-      return false;
-  }
+  return std::any_of(std::begin(kScripts), std::end(kScripts), [script](const Script &s) { return s.qt == script; });
 }
 
-// Big-endian numbers of a font table, read with bounds: a read past its end
-// marks the table as not understood, and so does a table that takes more
-// reading than any real font's (offsets may point back at the same long
-// lists over and over).
-class Table {
+// A set of glyphs or lookups, owned.
+class Set {
  public:
-  explicit Table(QByteArray bytes) : bytes_(std::move(bytes)) {}
-  bool Empty() const { return bytes_.isEmpty(); }
-  bool Ok() const { return ok_; }
-  // Counts `steps` of work against the table's budget.
-  void Spend(size_t steps) {
-    if ((spent_ += steps) > kBudget) Fail();
+  Set() : set_(hb_set_create()) {}
+  Set(const Set &other) : set_(hb_set_copy(other.set_)) {}
+  Set(Set &&other) noexcept : set_(std::exchange(other.set_, hb_set_get_empty())) {}
+  Set &operator=(const Set &other) {
+    hb_set_set(set_, other.set_);
+    return *this;
   }
-  unsigned U16(size_t at) {
-    Spend(1);
-    if (at + 2 > Size()) return Fail();
-    return Byte(at) << 8 | Byte(at + 1);
-  }
-  size_t U32(size_t at) { return size_t{U16(at)} << 16 | U16(at + 2); }
-  bool TagIs(size_t at, bool (*test)(const char *)) {
-    if (at + 4 > Size()) return Fail();
-    return test(bytes_.constData() + at);
+  ~Set() { hb_set_destroy(set_); }
+  hb_set_t *get() const { return set_; }
+  unsigned Size() const { return hb_set_get_population(set_); }
+  bool Has(hb_codepoint_t value) const { return hb_set_has(set_, value); }
+  void Add(hb_codepoint_t value) { hb_set_add(set_, value); }
+  void Join(const Set &other) { hb_set_union(set_, other.set_); }
+  void Meet(const Set &other) { hb_set_intersect(set_, other.set_); }
+  void Subtract(const Set &other) { hb_set_subtract(set_, other.set_); }
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (hb_codepoint_t value = HB_SET_VALUE_INVALID; hb_set_next(set_, &value);) visit(value);
   }
 
  private:
-  size_t Size() const { return static_cast<size_t>(bytes_.size()); }
-  unsigned Byte(size_t at) const { return static_cast<unsigned char>(bytes_[static_cast<qsizetype>(at)]); }
-  unsigned Fail() {
-    ok_ = false;
-    return 0;
-  }
-  static constexpr size_t kBudget = size_t{1} << 24;
-  QByteArray bytes_;
-  size_t spent_ = 0;
-  bool ok_ = true;
+  hb_set_t *set_;
 };
 
-// Reads which glyphs shaping may start at, for one font's GSUB or GPOS
-// table, into `shaping`.
-class LayoutTable {
- public:
-  LayoutTable(QByteArray bytes, bool substitutions, UnshapedText::Shaping &shaping)
-      : table_(std::move(bytes)), substitutions_(substitutions), shaping_(shaping) {}
+// The shaping engine's face of a font, over the tables Qt reads from it.
+using Face = std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)>;
 
-  void Read() {
-    if (table_.Empty()) return;
-    // Feature variations may put other lookups under a feature.
-    if (table_.U16(0) != 1 || (table_.U16(2) >= 1 && table_.U32(10) != 0)) return Anywhere();
-    const size_t lookups = table_.U16(8);
-    for (unsigned index : DefaultLookups()) {
-      const size_t lookup = lookups + table_.U16(lookups + 2 + 2 * size_t{index});
-      const unsigned type = table_.U16(lookup), subtables = table_.U16(lookup + 4);
-      for (unsigned s = 0; s < subtables && table_.Ok() && !shaping_.anywhere; s++)
-        Subtable(type, lookup + table_.U16(lookup + 6 + 2 * size_t{s}));
+hb_blob_t *FontTable(hb_face_t *, hb_tag_t tag, void *font) {
+  char name[5] = {};
+  hb_tag_to_string(tag, name);
+  auto *bytes = new QByteArray(static_cast<const QRawFont *>(font)->fontTable(name));
+  return hb_blob_create(bytes->constData(), static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY, bytes,
+                        [](void *owned) { delete static_cast<QByteArray *>(owned); });
+}
+
+Face FaceOf(const QRawFont &font) {
+  return Face(hb_face_create_for_tables(FontTable, const_cast<QRawFont *>(&font), nullptr), hb_face_destroy);
+}
+
+bool HasTable(hb_face_t *face, hb_tag_t tag) {
+  hb_blob_t *blob = hb_face_reference_table(face, tag);
+  const bool has = hb_blob_get_length(blob) != 0;
+  hb_blob_destroy(blob);
+  return has;
+}
+
+// The substitution and positioning lookups the engine applies to
+// left-to-right text of the scripts above, with the features Qt asks for
+// (kerning or not, nothing else) and in the default language, as Qt asks
+// for them. False where the font is laid out by another shaper than the
+// OpenType one.
+bool DefaultLookups(hb_face_t *face, bool kerning, Set &substitutions, Set &positionings) {
+  const hb_feature_t kern = {HB_TAG('k', 'e', 'r', 'n'), kerning, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  for (const Script &script : kScripts) {
+    hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
+    properties.direction = HB_DIRECTION_LTR;
+    properties.script = script.hb;
+    properties.language = hb_language_get_default();
+    hb_shape_plan_t *plan = hb_shape_plan_create(face, &properties, &kern, 1, nullptr);
+    const bool opentype = std::strcmp(hb_shape_plan_get_shaper(plan), "ot") == 0;
+    if (opentype) {
+      hb_ot_shape_plan_collect_lookups(plan, HB_OT_TAG_GSUB, substitutions.get());
+      hb_ot_shape_plan_collect_lookups(plan, HB_OT_TAG_GPOS, positionings.get());
     }
-    if (!table_.Ok()) Anywhere();
+    hb_shape_plan_destroy(plan);
+    if (!opentype) return false;
   }
+  return true;
+}
 
- private:
-  // The lookups the default features use, by index, and those of the
-  // features a script or language requires, which apply whatever their tag.
-  std::vector<unsigned> DefaultLookups() {
-    std::vector<unsigned> required = RequiredFeatures(), lookups;
-    const size_t features = table_.U16(6);
-    const unsigned count = table_.U16(features);
-    for (unsigned i = 0; i < count && table_.Ok(); i++) {
-      const size_t record = features + 2 + 6 * size_t{i};
-      if (!table_.TagIs(record, IsDefaultFeature) && std::find(required.begin(), required.end(), i) == required.end())
-        continue;
-      const size_t feature = features + table_.U16(record + 4);
-      const unsigned indices = table_.U16(feature + 2);
-      for (unsigned k = 0; k < indices && table_.Ok(); k++) lookups.push_back(table_.U16(feature + 4 + 2 * size_t{k}));
-    }
-    return lookups;
-  }
-
-  // The required feature of each script's languages, by index.
-  std::vector<unsigned> RequiredFeatures() {
-    std::vector<unsigned> required;
-    const size_t scripts = table_.U16(4);
-    for (unsigned i = 0, count = table_.U16(scripts); i < count && table_.Ok(); i++) {
-      const size_t script = scripts + table_.U16(scripts + 2 + 6 * size_t{i} + 4);
-      std::vector<size_t> languages;
-      if (unsigned fallback = table_.U16(script)) languages.push_back(script + fallback);
-      for (unsigned l = 0, n = table_.U16(script + 2); l < n && table_.Ok(); l++)
-        languages.push_back(script + table_.U16(script + 4 + 6 * size_t{l} + 4));
-      for (size_t language : languages)
-        if (unsigned feature = table_.U16(language + 2); feature != 0xFFFF) required.push_back(feature);
-    }
-    return required;
-  }
-
-  void Subtable(unsigned type, size_t at) {
-    const unsigned extension = substitutions_ ? 7 : 9, ligatures = substitutions_ ? 4 : 0;
-    const unsigned context = substitutions_ ? 5 : 7, chained = substitutions_ ? 6 : 8;
-    if (type == extension) {  // the real subtable lies further on
-      type = table_.U16(at + 2);
-      at += table_.U32(at + 4);
-      if (type == extension) return Anywhere();
-    }
-    const unsigned format = table_.U16(at);
-    if (type == ligatures && format == 1) return Ligatures(at);
-    // Every other kind starts at a glyph of its first coverage: the first
-    // glyph of a pair, the mark of a mark attachment, the first glyph of a
-    // context's input.
-    if (type == context && format == 3) return Coverage(at + table_.U16(at + 6));
-    if (type == chained && format == 3) {
-      const size_t backtrack = table_.U16(at + 2);
-      return Coverage(at + table_.U16(at + 6 + 2 * backtrack));
-    }
-    Coverage(at + table_.U16(at + 2));
-  }
-
-  // A ligature forms only where its second and later glyphs follow the
-  // first; one of a single glyph is a substitution of its first.
-  void Ligatures(size_t at) {
-    const unsigned sets = table_.U16(at + 4);
-    for (unsigned i = 0; i < sets && table_.Ok(); i++) {
-      const size_t set = at + table_.U16(at + 6 + 2 * size_t{i});
-      const unsigned count = table_.U16(set);
-      for (unsigned l = 0; l < count && table_.Ok(); l++) {
-        const size_t ligature = set + table_.U16(set + 2 + 2 * size_t{l});
-        const unsigned components = table_.U16(ligature + 2);
-        if (components < 2) return Coverage(at + table_.U16(at + 2));
-        for (unsigned c = 1; c < components; c++) Start(table_.U16(ligature + 4 + 2 * size_t{c - 1}));
-      }
-    }
-  }
-
-  void Coverage(size_t at) {
-    const unsigned format = table_.U16(at), count = table_.U16(at + 2);
-    for (unsigned i = 0; i < count && table_.Ok(); i++) {
-      if (format == 1) {
-        Start(table_.U16(at + 4 + 2 * size_t{i}));
-      } else if (format == 2) {
-        const size_t range = at + 4 + 6 * size_t{i};
-        const unsigned first = table_.U16(range), last = table_.U16(range + 2);
-        if (first > last) continue;
-        table_.Spend(last - first + 1);
-        for (unsigned glyph = first; glyph <= last && table_.Ok(); glyph++) Start(glyph);
-      } else {
-        return Anywhere();
-      }
-    }
-  }
-
-  void Start(unsigned glyph) { shaping_.starts[glyph] = true; }
-  void Anywhere() { shaping_.anywhere = true; }
-
-  Table table_;
-  bool substitutions_;
-  UnshapedText::Shaping &shaping_;
+// What a substitution lookup reads and makes, by the engine's own account:
+// the glyphs it substitutes, the glyphs before and after them that a
+// context asks for, and what it may put in their place.
+struct Substitution {
+  unsigned lookup;
+  Set input, context, made;
 };
 
-// The first glyph of each kerning pair of a legacy kern table: unshaped, Qt
-// kerns by it as well, but not necessarily by the same amounts.
-void ReadKerning(QByteArray bytes, UnshapedText::Shaping &shaping) {
-  Table kern(std::move(bytes));
-  if (kern.Empty()) return;
-  if (kern.U16(0) != 0) {  // the 32-bit kind, with formats of its own
-    shaping.anywhere = true;
-    return;
-  }
-  size_t at = 4;
-  for (unsigned t = 0, tables = kern.U16(2); t < tables && kern.Ok(); t++) {
-    const size_t length = kern.U16(at + 2);
-    if (kern.U16(at + 4) >> 8 != 0) {  // a format but pairs
-      shaping.anywhere = true;
-      return;
-    }
-    for (unsigned p = 0, pairs = kern.U16(at + 6); p < pairs && kern.Ok(); p++)
-      shaping.starts[kern.U16(at + 14 + 6 * size_t{p})] = true;
-    at += length;
-  }
-  if (!kern.Ok()) shaping.anywhere = true;
+Substitution ReadSubstitution(hb_face_t *face, unsigned lookup) {
+  Substitution s{lookup, {}, {}, {}};
+  Set before, after;
+  hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, lookup, before.get(), s.input.get(), after.get(),
+                                     s.made.get());
+  s.context.Join(before);
+  s.context.Join(after);
+  return s;
+}
+
+// The glyph of `ch` in the character map of `font`, or 0.
+unsigned GlyphOf(const QRawFont &font, QChar ch) {
+  quint32 glyph = 0;
+  int glyphs = 1;
+  return font.glyphIndexesForChars(&ch, 1, &glyph, &glyphs) && glyphs == 1 ? glyph : 0;
 }
 
 }  // namespace
 
-UnshapedText::Shaping UnshapedText::ReadShaping(const QRawFont &font) {
-  Shaping shaping;
-  shaping.starts.assign(0x10000, false);
-  // Apple's tables are applied whatever the features.
-  for (const char *table : {"morx", "mort", "kerx"})
-    if (!font.fontTable(table).isEmpty()) shaping.anywhere = true;
-  LayoutTable(font.fontTable("GSUB"), true, shaping).Read();
-  LayoutTable(font.fontTable("GPOS"), false, shaping).Read();
-  ReadKerning(font.fontTable("kern"), shaping);
-  return shaping;
-}
+// What shaping does by default in one font, and the glyphs that fit so far.
+// A glyph fits where no default lookup acts on it whatever surrounds it,
+// and where no default substitution makes anything out of it together with
+// the glyphs that fit before it (the letters of a ligature, a context's
+// glyphs): of two letters a ligature joins, the first to come fits and the
+// other does not.
+class UnshapedText::Shaping {
+ public:
+  Shaping(const QRawFont &font, bool kerning) : font_(font), face_(FaceOf(font_)) { Read(kerning); }
+
+  // Whether a default lookup may act on `glyph` whatever surrounds it.
+  bool Refuses(hb_codepoint_t glyph) const { return anywhere_ || starts_.Has(glyph); }
+
+  // Takes `glyphs` into those that fit if no default substitution makes
+  // anything out of them and those before; whether it did. Every such
+  // lookup is asked, not only those that read the new glyphs: a context
+  // may match a glyph by leaving it out of all its classes.
+  bool Takes(const Set &glyphs) {
+    Set text(taken_);
+    text.Join(glyphs);
+    for (const Substitution &s : together_) {
+      // Without the glyphs it makes, whatever it makes shows.
+      Set made(text);
+      made.Subtract(s.made);
+      const unsigned before = made.Size();
+      hb_ot_layout_lookup_substitute_closure(face_.get(), s.lookup, made.get());
+      if (made.Size() != before) return false;
+    }
+    taken_ = text;
+    return true;
+  }
+
+ private:
+  void Read(bool kerning) {
+    hb_face_t *face = face_.get();
+    // Apple's tables are applied whatever the features; a legacy kern table
+    // kerns shaped text where the positionings do not, at pairs the engine
+    // does not tell, and unshaped Qt kerns nothing.
+    Set substitutions, positionings;
+    anywhere_ = hb_aat_layout_has_substitution(face) || hb_aat_layout_has_positioning(face) ||
+                hb_aat_layout_has_tracking(face) || (kerning && HasTable(face, HB_TAG('k', 'e', 'r', 'n'))) ||
+                !DefaultLookups(face, kerning, substitutions, positionings);
+    if (anywhere_) return;
+    // A positioning acts on no glyph it does not read, and the engine does
+    // not tell which of them it starts at.
+    positionings.ForEach([&](hb_codepoint_t lookup) {
+      hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, lookup, nullptr, starts_.get(), nullptr, nullptr);
+    });
+    if (substitutions.Size() != 0) ReadSubstitutions(substitutions);
+  }
+
+  // Where the default substitutions act whatever surrounds a glyph, and
+  // those that act on glyphs only together.
+  void ReadSubstitutions(const Set &defaults) {
+    hb_face_t *face = face_.get();
+    Set seen, shared;
+    std::vector<Substitution> all;
+    for (unsigned lookup = 0, count = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB); lookup < count;
+         lookup++) {
+      all.push_back(ReadSubstitution(face, lookup));
+      Set twice(seen);
+      twice.Meet(all.back().input);
+      shared.Join(twice);
+      seen.Join(all.back().input);
+    }
+    defaults.ForEach([&](hb_codepoint_t lookup) {
+      if (lookup >= all.size()) return;
+      Substitution &s = all[lookup];
+      // A glyph it makes and reads as well, or looks at around a context.
+      Set remade(s.input);
+      remade.Join(s.context);
+      remade.Meet(s.made);
+      starts_.Join(remade);
+      // A glyph another lookup reads too, as a context may call that one
+      // there (to take the glyph away, say, which makes nothing).
+      Set twice(s.input);
+      twice.Meet(shared);
+      starts_.Join(twice);
+      s.input.Subtract(starts_);
+      // A glyph it takes alone.
+      s.input.ForEach([&](hb_codepoint_t glyph) {
+        if (hb_ot_layout_lookup_would_substitute(face, lookup, &glyph, 1, false)) starts_.Add(glyph);
+      });
+      // Every rule starts at a glyph it names, so one whose glyphs all
+      // refuse acts nowhere.
+      s.input.Subtract(starts_);
+      if (s.input.Size() != 0) together_.push_back(std::move(s));
+    });
+  }
+
+  QRawFont font_;  // whose tables the face reads
+  Face face_;
+  bool anywhere_ = false;
+  Set starts_;
+  std::vector<Substitution> together_;
+  Set taken_;
+};
 
 UnshapedText::UnshapedText(const QFont &font)
-    : font_(font), primary_(QRawFont::fromFont(font)), fits_(0x10000, 0) {
-  fits_[u'\n'] = 1;  // a line break is not laid out
+    : font_(font), primary_(QRawFont::fromFont(font)), fits_(0x10000, kUnknown) {
+  fits_[u'\n'] = kFits;  // a line break is not laid out
 }
 
-const UnshapedText::Shaping &UnshapedText::ShapingOf(const QRawFont &font) {
+UnshapedText::~UnshapedText() = default;
+
+UnshapedText::Shaping &UnshapedText::ShapingOf(const QRawFont &font) {
   const QString key = font.familyName() + u'\n' + font.styleName();
   auto found = shapings_.find(key);
-  if (found == shapings_.end()) found = shapings_.emplace(key, ReadShaping(font)).first;
-  return found->second;
+  if (found == shapings_.end()) found = shapings_.emplace(key, std::make_unique<Shaping>(font, font_.kerning())).first;
+  return *found->second;
 }
 
-bool UnshapedText::CharFits(char16_t c) {
-  unsigned char &known = fits_[c];
-  if (known) return known == 1;
+bool UnshapedText::Meet(char16_t c, std::vector<Met> &met) {
   const QChar ch(c);
-  bool fits = false;
-  if (IsDefaultShaperScript(ch.script()) && !ch.isMark() && !ch.isSurrogate() && primary_.isValid()) {
-    QRawFont font = primary_;
-    quint32 glyph = 0;
-    int glyphs = 1;
-    if (!primary_.glyphIndexesForChars(&ch, 1, &glyph, &glyphs) || glyphs != 1) glyph = 0;
-    if (glyph == 0) {
-      // Drawn by whichever fallback font Qt takes for it.
-      QTextLayout layout(QString(ch), font_);
-      layout.beginLayout();
-      layout.createLine();
-      layout.endLayout();
-      const QList<QGlyphRun> runs = layout.glyphRuns();
-      // Its glyph in that font's character map, where shaping would start.
-      if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1) {
-        font = runs[0].rawFont();
-        if (!font.glyphIndexesForChars(&ch, 1, &glyph, &glyphs) || glyphs != 1) glyph = 0;
-      }
-    }
-    if (glyph != 0 && glyph < 0x10000) {
-      const Shaping &shaping = ShapingOf(font);
-      fits = !shaping.anywhere && !shaping.starts[glyph];
+  if (!IsDefaultShaperScript(ch.script()) || ch.isMark() || ch.isSurrogate() || !primary_.isValid()) return false;
+  Shaping *shaping = nullptr;
+  unsigned glyph = GlyphOf(primary_, ch);
+  if (glyph != 0) {
+    if (!primaryShaping_) primaryShaping_ = &ShapingOf(primary_);
+    shaping = primaryShaping_;
+  } else {
+    // Drawn by whichever fallback font Qt takes for it.
+    QTextLayout layout(QString(ch), font_);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    // Its glyph in that font's character map, where shaping would start.
+    if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1) {
+      const QRawFont fallback = runs[0].rawFont();
+      glyph = GlyphOf(fallback, ch);
+      if (glyph != 0) shaping = &ShapingOf(fallback);
     }
   }
-  known = fits ? 1 : 2;
-  return fits;
+  if (!shaping || shaping->Refuses(glyph)) return false;
+  met.push_back({c, shaping, glyph});
+  return true;
+}
+
+bool UnshapedText::Take(const std::vector<Met> &met) {
+  std::vector<Shaping *> fonts;
+  for (const Met &m : met)
+    if (std::find(fonts.begin(), fonts.end(), m.shaping) == fonts.end()) fonts.push_back(m.shaping);
+  for (Shaping *font : fonts) {
+    Set glyphs;
+    for (const Met &m : met)
+      if (m.shaping == font) glyphs.Add(m.glyph);
+    if (font->Takes(glyphs)) {
+      for (const Met &m : met)
+        if (m.shaping == font) fits_[m.c] = kFits;
+      continue;
+    }
+    // Something in there is made anew: one at a time, the first that makes
+    // it is refused.
+    for (const Met &m : met) {
+      if (m.shaping != font) continue;
+      Set glyph;
+      glyph.Add(m.glyph);
+      if (!font->Takes(glyph)) {
+        fits_[m.c] = kRefused;
+        return false;
+      }
+      fits_[m.c] = kFits;
+    }
+  }
+  return true;
 }
 
 bool UnshapedText::Fits(const QString &text) {
-  const char16_t *c = reinterpret_cast<const char16_t *>(text.constData()), *end = c + text.size();
-  for (; c != end; c++)
-    if (fits_[*c] != 1 && !CharFits(*c)) return false;
-  return true;
+  // The characters asked for the first time, which fit once their glyphs
+  // are taken.
+  std::vector<Met> met;
+  bool fits = true;
+  for (QChar ch : text) {
+    unsigned char &known = fits_[ch.unicode()];
+    if (known == kFits || known == kMet) continue;
+    if (known == kRefused || !Meet(ch.unicode(), met)) {
+      known = kRefused;
+      fits = false;
+      break;
+    }
+    known = kMet;
+  }
+  fits = fits && Take(met);
+  for (const Met &m : met)
+    if (fits_[m.c] == kMet) fits_[m.c] = kUnknown;
+  return fits;
 }
 
 }  // namespace platform::qt

@@ -6,22 +6,25 @@
 // one script. A Japanese text changes between kanji, kana and punctuation
 // every few characters, and shaping those runs is most of the time Qt takes
 // to lay out a new one. The two agree where shaping would do nothing, that
-// is where no rule the shaping engine applies by default can start:
+// is where no lookup the shaping engine (HarfBuzz, which Qt shapes with)
+// applies by default can act:
 // - every character has a glyph in the font or in a fallback font (with
 //   none, unshaped Qt draws nothing at all, not even the empty box);
-// - no glyph is one where a substitution or positioning of its font's
-//   default features starts, nor the first glyph of a pair of its kern
-//   table, nor a ligature's second or later glyph (fonts for Japanese make
-//   voiced kana of a kana and a combining mark, so the kana alone change
+// - no glyph is one a default positioning reads, nor one a default
+//   substitution takes alone, nor one of the glyphs it takes together
+//   where they follow one another (fonts for Japanese make voiced kana of a
+//   kana and a combining mark, which never fits, so the kana alone change
 //   nothing);
-// - the font has none of Apple's layout tables, which the engine applies
-//   whatever the features.
+// - the font has neither a legacy kern table (the engine does not tell its
+//   pairs) nor any of Apple's layout tables, which the engine applies
+//   whatever the features, and it is laid out by the OpenType shaper.
 #pragma once
 
 #include <QFont>
 #include <QRawFont>
 #include <QString>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace platform::qt {
@@ -29,30 +32,37 @@ namespace platform::qt {
 class UnshapedText {
  public:
   explicit UnshapedText(const QFont &font);
+  ~UnshapedText();
   // The font it was made for, shaped or not.
   const QFont &Font() const { return font_; }
   // Whether `text` comes out the same unshaped; line breaks are not part of
   // the text laid out.
   bool Fits(const QString &text);
 
-  // What shaping does by default in one font: never anything but at these
-  // glyphs, or anything anywhere.
-  struct Shaping {
-    bool anywhere = false;
-    std::vector<bool> starts;  // by glyph index
-  };
-
  private:
-  static Shaping ReadShaping(const QRawFont &font);
-  bool CharFits(char16_t c);
-  const Shaping &ShapingOf(const QRawFont &font);
+  // What shaping does by default in one font, and the glyphs that fit so far.
+  class Shaping;
+  // A character asked for the first time, the font it is drawn in and its
+  // glyph there.
+  struct Met {
+    char16_t c;
+    Shaping *shaping;
+    unsigned glyph;
+  };
+  // Adds `c` to `met` unless it cannot fit whatever surrounds it.
+  bool Meet(char16_t c, std::vector<Met> &met);
+  // Whether the characters met fit together with those before, marking
+  // each that does and the one that refuses.
+  bool Take(const std::vector<Met> &met);
+  Shaping &ShapingOf(const QRawFont &font);
 
   QFont font_;
   QRawFont primary_;
   // By family and style: the primary font and the fallbacks met so far.
-  std::map<QString, Shaping> shapings_;
-  // For each character of the Basic Multilingual Plane: 0 not yet asked,
-  // 1 fits, 2 does not.
+  std::map<QString, std::unique_ptr<Shaping>> shapings_;
+  Shaping *primaryShaping_ = nullptr;
+  // For each character of the Basic Multilingual Plane, whether it fits.
+  enum Known : unsigned char { kUnknown, kFits, kRefused, kMet };
   std::vector<unsigned char> fits_;
 };
 

@@ -19,10 +19,13 @@ namespace {
 
 using qt_views::App, qt_views::JapaneseFont;
 
-// A font with kerning, ligatures and marks for Latin text.
-QFont LatinFont(int pixels) {
-  QFont font("DejaVu Sans");
+// Fonts for Latin text: DejaVu Sans kerns (by positioning lookups, and it
+// has a legacy kern table besides) and joins letters into ligatures;
+// DejaVu Sans Mono does neither. `kerning` is the font's own setting.
+QFont LatinFont(const char *family, int pixels, bool kerning = true) {
+  QFont font(family);
   font.setPixelSize(pixels);
+  font.setKerning(kerning);
   return font;
 }
 
@@ -79,18 +82,44 @@ TEST(UnshapedText, FitsWhatTheFontDrawsItselfAndShapingLeavesAlone) {
   };
   for (const Case &c : cases) EXPECT_EQ(japanese.Fits(c.text), c.fits) << c.name;
 
-  // In a font that kerns and joins Latin letters, the letters it would kern
-  // or join do not fit; those it leaves alone do.
-  platform::qt::UnshapedText latin(LatinFont(12));
-  ASSERT_EQ(QRawFont::fromFont(LatinFont(12)).familyName(), "DejaVu Sans");
-  EXPECT_FALSE(latin.Fits("AV")) << "a kerning pair";
-  EXPECT_FALSE(latin.Fits("fi")) << "a ligature";
-  EXPECT_TRUE(latin.Fits("abc"));
+  // Of two letters a substitution joins, the one asked for first fits and
+  // the other does not: IPAGothic makes one glyph of the tone letters.
+  {
+    const QString both = QString::fromUtf8("\u02E5\u02E9");
+    ASSERT_NE(Difference(both, JapaneseFont(12)), "");
+    platform::qt::UnshapedText tones(JapaneseFont(12));
+    EXPECT_FALSE(tones.Fits(both)) << "the two together";
+    EXPECT_TRUE(tones.Fits(both.left(1))) << "the first, taken while trying both";
+    EXPECT_FALSE(tones.Fits(both.right(1))) << "the second, after the first";
+    platform::qt::UnshapedText reversed(JapaneseFont(12));
+    EXPECT_TRUE(reversed.Fits(both.right(1)));
+    EXPECT_FALSE(reversed.Fits(both.left(1)));
+  }
+
+  // In fonts for Latin text, what a lookup kerns or joins does not fit, and
+  // what no lookup reads does; a kern table counts only while the font
+  // kerns.
+  struct LatinCase {
+    const char *name;
+    QFont font;
+    QString text;
+    bool fits;
+  } latinCases[] = {
+      {"a kerning pair", LatinFont("DejaVu Sans", 12), "AV", false},
+      {"a ligature", LatinFont("DejaVu Sans", 12), "fi", false},
+      {"a ligature with kerning off", LatinFont("DejaVu Sans", 12, false), "fi", false},
+      {"braces with kerning off", LatinFont("DejaVu Sans", 12, false), "{}", true},
+      {"braces and digits where nothing kerns", LatinFont("DejaVu Sans Mono", 12), "{} 0123", true},
+  };
+  for (const LatinCase &c : latinCases) {
+    ASSERT_EQ(QRawFont::fromFont(c.font).familyName(), c.font.family()) << c.name;
+    EXPECT_EQ(platform::qt::UnshapedText(c.font).Fits(c.text), c.fits) << c.name;
+  }
 }
 
 // All of code page 932 but its user-defined rows (DEL, 80 and A0 among the
 // single bytes): in the window's font each character the font has fits;
-// there and in a font that shapes Latin text, every line of the characters
+// there and in fonts that shape Latin text, every line of the characters
 // that fit lays out the same unshaped as shaped, glyph for glyph, at the
 // window's size and others.
 TEST(UnshapedText, CodePage932LaysOutTheSameUnshaped) {
@@ -106,27 +135,32 @@ TEST(UnshapedText, CodePage932LaysOutTheSameUnshaped) {
     }
   }
   ASSERT_GT(characters.size(), 7000u);
-  for (bool japanese : {true, false})
+  // DejaVu Sans with kerning off: kerning, it has none of its own glyphs
+  // fit, for its kern table.
+  enum Font { kJapanese, kSansUnkerned, kMono };
+  for (Font which : {kJapanese, kSansUnkerned, kMono})
   for (int pixels : {12, 9, 16, 23}) {
-    QFont font = japanese ? JapaneseFont(pixels) : LatinFont(pixels);
+    QFont font = which == kJapanese       ? JapaneseFont(pixels)
+                 : which == kSansUnkerned ? LatinFont("DejaVu Sans", pixels, false)
+                                          : LatinFont("DejaVu Sans Mono", pixels);
     platform::qt::UnshapedText unshaped(font);
     QRawFont raw = QRawFont::fromFont(font);
     QString line;
     size_t fitting = 0;
     for (size_t i = 0; i < characters.size(); i++) {
       const QString &c = characters[i];
-      if (japanese && raw.supportsCharacter(c.at(0))) {
+      if (which == kJapanese && raw.supportsCharacter(c.at(0))) {
         EXPECT_TRUE(unshaped.Fits(c)) << "U+" << std::hex << static_cast<unsigned>(c.at(0).unicode());
       }
       if (!unshaped.Fits(c)) continue;
       line += c;
       fitting++;
       if (line.size() == 64 || i + 1 == characters.size()) {
-        EXPECT_EQ(Difference(line, font), "") << pixels << " px";
+        EXPECT_EQ(Difference(line, font), "") << pixels << " px, font " << which;
         line.clear();
       }
     }
-    EXPECT_GT(fitting, 7000u) << pixels << " px, Japanese " << japanese;
+    EXPECT_GT(fitting, 7000u) << pixels << " px, font " << which;
   }
 }
 
