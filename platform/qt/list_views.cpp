@@ -121,6 +121,8 @@ class RowDelegate : public QStyledItemDelegate {
   mutable RowFont fitted_;
 };
 
+}  // namespace
+
 // The rows of a list box, read from the control's model as the view asks
 // for them: no item object per row, and a name is decoded the first time it
 // is shown or searched. Reset whenever the model's rows are rebuilt.
@@ -227,8 +229,6 @@ class RowsModel : public QAbstractListModel {
   static constexpr size_t kDecodedRun = 256;
   mutable std::vector<std::unique_ptr<QString[]>> decoded_;
 };
-
-}  // namespace
 
 // Drawn without antialiasing, a stroke thinner than a pixel still takes a
 // whole one: IPAGothic's low line is 0.3 pixels thick at 12 pixels, a faint
@@ -345,67 +345,62 @@ class ListBox : public QListView {
   bool selectedByPress_ = false;
 };
 
-FileListView::FileListView(TFileListBox *list, QWidget *parent)
-    : list_(list),
-      widget_(new ListBox(new RowsModel([list] { return list->Count(); },
-                                        [list](int row) -> const std::string & { return list->Items()[row]; }, nullptr),
-                          parent)) {
-  PlaceWidget(widget_, list);
-  static_cast<RowsModel *>(widget_->model())->Names = [list]() -> const std::vector<std::string> & {
-    return list->Items();
-  };
-  widget_->setItemDelegate(new RowDelegate(list->ItemHeight, 0, widget_));
-  widget_->OnSelect = [this](int row) { Guard([this, row] { list_->UserSelect(row); }); };
+// The rows of either list, each read from its model.
+ListView::ListView(TControl *control, RowsModel *rows, int rowHeight, int indent, QWidget *parent)
+    : control_(control), widget_(new ListBox(rows, parent)) {
+  PlaceWidget(widget_, control);
+  widget_->setItemDelegate(new RowDelegate(rowHeight, indent, widget_));
 }
 
-QWidget *FileListView::Widget() const { return widget_; }
-
-// Rows still being read at the start are taken once the window is shown:
-// it is built and shown meanwhile.
-void FileListView::Sync() {
-  if (list_->RowsPending() && !widget_->window()->isVisible()) return SyncVisible(widget_, list_);
-  if (!filled_ || list_->ItemsRevision != itemsRevision_) {
-    filled_ = true;
-    itemsRevision_ = list_->ItemsRevision;
-    widget_->Refill();
-  }
-  widget_->ShowRow(list_->ItemIndex);
-  SyncVisible(widget_, list_);
+ListView::ListView(TFileListBox *list, QWidget *parent)
+    : ListView(list,
+               new RowsModel([list] { return list->Count(); },
+                             [list](int row) -> const std::string & { return list->Items()[row]; }, nullptr),
+               list->ItemHeight, 0, parent) {
+  RowsModel *rows = Rows();
+  rows->Names = [list]() -> const std::vector<std::string> & { return list->Items(); };
+  pending_ = [list] { return list->RowsPending(); };
+  revision_ = [list] { return list->ItemsRevision; };
+  selected_ = [list] { return list->ItemIndex; };
+  widget_->OnSelect = [this, list](int row) { Guard([list, row] { list->UserSelect(row); }); };
 }
 
-DirectoryListView::DirectoryListView(TDirectoryListBox *tree, QWidget *parent)
-    : tree_(tree),
-      widget_(new ListBox(new RowsModel([tree] { return static_cast<int>(tree->Rows().size()); },
-                                        [tree](int row) -> const std::string & { return tree->Rows()[row].Name; },
-                                        nullptr),
-                          parent)),
-      openIcon_(FolderIcon(true)),
-      closedIcon_(FolderIcon(false)) {
-  PlaceWidget(widget_, tree);
-  auto *rows = static_cast<RowsModel *>(widget_->model());
+ListView::ListView(TDirectoryListBox *tree, QWidget *parent)
+    : ListView(tree,
+               new RowsModel([tree] { return static_cast<int>(tree->Rows().size()); },
+                             [tree](int row) -> const std::string & { return tree->Rows()[row].Name; }, nullptr),
+               tree->ItemHeight, 8, parent) {
+  openIcon_ = FolderIcon(true), closedIcon_ = FolderIcon(false);
+  RowsModel *rows = Rows();
   rows->Level = [tree](int row) { return tree->Rows()[row].Level; };
-  rows->Icon = [this](int row) -> const QIcon & { return tree_->Rows()[row].Open ? openIcon_ : closedIcon_; };
-  widget_->setItemDelegate(new RowDelegate(tree->ItemHeight, 8, widget_));
+  rows->Icon = [this, tree](int row) -> const QIcon & { return tree->Rows()[row].Open ? openIcon_ : closedIcon_; };
   widget_->setIconSize(QSize(16, std::min(16, tree->ItemHeight)));
-  widget_->OnSelect = [this](int row) { Guard([this, row] { tree_->UserClick(row); }); };
-  widget_->OnOpen = [this](int row) { Guard([this, row] { tree_->UserOpen(row, false); }); };
-  QObject::connect(widget_, &QAbstractItemView::doubleClicked, widget_, [this](const QModelIndex &index) {
+  pending_ = [tree] { return tree->RowsPending(); };
+  revision_ = [tree] { return tree->RowsRevision; };
+  selected_ = [tree] { return tree->ItemIndex; };
+  widget_->OnSelect = [this, tree](int row) { Guard([tree, row] { tree->UserClick(row); }); };
+  widget_->OnOpen = [this, tree](int row) { Guard([tree, row] { tree->UserOpen(row, false); }); };
+  QObject::connect(widget_, &QAbstractItemView::doubleClicked, widget_, [this, tree](const QModelIndex &index) {
     int row = index.row();
-    Guard([this, row] { tree_->UserOpen(row, true); });
+    Guard([tree, row] { tree->UserOpen(row, true); });
   });
 }
 
-QWidget *DirectoryListView::Widget() const { return widget_; }
+RowsModel *ListView::Rows() const { return static_cast<RowsModel *>(widget_->model()); }
 
-void DirectoryListView::Sync() {
-  if (tree_->RowsPending() && !widget_->window()->isVisible()) return SyncVisible(widget_, tree_);
-  if (!filled_ || tree_->RowsRevision != rowsRevision_) {
+QWidget *ListView::Widget() const { return widget_; }
+
+// Rows still being read at the start are taken once the window is shown:
+// it is built and shown meanwhile.
+void ListView::Sync() {
+  if (pending_() && !widget_->window()->isVisible()) return SyncVisible(widget_, control_);
+  if (!filled_ || revision_() != revisionShown_) {
     filled_ = true;
-    rowsRevision_ = tree_->RowsRevision;
+    revisionShown_ = revision_();
     widget_->Refill();
   }
-  widget_->ShowRow(tree_->ItemIndex);
-  SyncVisible(widget_, tree_);
+  widget_->ShowRow(selected_());
+  SyncVisible(widget_, control_);
 }
 
 }  // namespace platform::qt

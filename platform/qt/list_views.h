@@ -1,9 +1,11 @@
-// The views of the file list and the folder tree: list boxes of rows of a
+// The view of the file list and the folder tree: a list box of rows of a
 // fixed height, the tree's rows indented by their level.
 #pragma once
 
 #include <QFont>
 #include <QIcon>
+
+#include <functional>
 
 #include "platform/navigation.h"
 #include "platform/qt/control_view.h"
@@ -11,6 +13,7 @@
 namespace platform::qt {
 
 class ListBox;
+class RowsModel;
 
 // The font the rows of a list box draw their text in, and where its
 // baseline sits below the row's top.
@@ -26,30 +29,29 @@ struct RowFont {
 // and below.
 RowFont FitToRow(const QFont &font, int height);
 
-class FileListView : public ControlView {
+// The view of the file list or of the folder tree: a list box of rows of
+// the control's row height, the tree's indented by their level and marked
+// open or closed.
+class ListView : public ControlView {
  public:
-  FileListView(TFileListBox *list, QWidget *parent);
+  ListView(TFileListBox *list, QWidget *parent);
+  ListView(TDirectoryListBox *tree, QWidget *parent);
   QWidget *Widget() const override;
   void Sync() override;
 
  private:
-  TFileListBox *list_;
-  ListBox *widget_;
-  unsigned itemsRevision_ = 0;
-  bool filled_ = false;
-};
+  ListView(TControl *control, RowsModel *rows, int rowHeight, int indent, QWidget *parent);
+  RowsModel *Rows() const;
 
-class DirectoryListView : public ControlView {
- public:
-  DirectoryListView(TDirectoryListBox *tree, QWidget *parent);
-  QWidget *Widget() const override;
-  void Sync() override;
-
- private:
-  TDirectoryListBox *tree_;
+  TControl *control_;
   ListBox *widget_;
+  // What the control says: rows still being read, their revision, the row
+  // selected.
+  std::function<bool()> pending_;
+  std::function<unsigned()> revision_;
+  std::function<int()> selected_;
   QIcon openIcon_, closedIcon_;
-  unsigned rowsRevision_ = 0;
+  unsigned revisionShown_ = 0;
   bool filled_ = false;
 };
 
