@@ -57,7 +57,8 @@ uint8_t EscapeDigitValue(unsigned char digit) {
   return static_cast<uint8_t>(value);
 }
 
-// Rule 1, "\'hh": one byte from two digits; false when the pass ends here.
+// An escape, "\'hh": one byte from two digits; false when the pass ends
+// here.
 bool TakeEscape(Output &out) {
   RtfPos += kEscapeIntroBytes;
   unsigned char high = DocByte(RtfPos), low = DocByte(RtfPos + 1);
@@ -67,15 +68,16 @@ bool TakeEscape(Output &out) {
   return true;
 }
 
-// Rules 2 to 4: CR LF for a paragraph mark or a line break, passing over
-// `skip` bytes.
+// A paragraph mark ("\par " or "\par\") or a line break (CR LF): CR LF
+// in the output, and `skip` bytes passed over.
 void TakeLineBreak(Output &out, int skip) {
   out.Put(kCR);
   out.Put(kLF);
   RtfPos += skip;
 }
 
-// Rule 5: drop the blank, copy up to the next brace, backslash or zero.
+// A blank before plain text: the blank dropped, the bytes up to the next
+// brace, backslash or zero copied.
 void TakeTextRun(Output &out) {
   RtfPos++;
   while (RtfPos <= kRunEnd) {
@@ -86,7 +88,8 @@ void TakeTextRun(Output &out) {
   }
 }
 
-// Step 1: RtfPos on the first "\pl" at 0 to 3950, or 3951 without one.
+// Where the pass starts: RtfPos on the first "\pl" at 0 to 3950, or 3951
+// without one.
 void FindMarker() {
   RtfPos = 0;
   while (RtfPos <= kRtfLimit && !BytesAtRtfPos(kMarker)) RtfPos++;
@@ -94,6 +97,9 @@ void FindMarker() {
 
 }  // namespace
 
+// From the marker on, at each place the first of these that holds: an
+// escape, a paragraph mark before a blank or before a control word, a line
+// break, a blank before plain text; any other byte is passed over.
 void ShowRtfText() {
   Output out;
   FindMarker();
