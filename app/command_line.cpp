@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/warning.h"
+#include "platform/host/warning.h"
 
 int UsageError(const std::string &problem, const char *usage) {
   if (!problem.empty()) platform::Warn(problem);

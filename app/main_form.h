@@ -6,11 +6,11 @@
 // as they are: the description binds each event to its handler by them.
 #pragma once
 
-#include "platform/form.h"
-#include "platform/image.h"
-#include "platform/memo.h"
-#include "platform/menu.h"
-#include "platform/navigation.h"
+#include "platform/components/form.h"
+#include "platform/components/image.h"
+#include "platform/components/memo.h"
+#include "platform/components/menu.h"
+#include "platform/components/navigation.h"
 
 class TForm1 : public TForm {
  public:

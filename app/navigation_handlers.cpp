@@ -1,7 +1,7 @@
 // Keeping the drive chooser, the folder tree and the file list in step.
 #include "app/main_form.h"
-#include "platform/current_folder.h"
-#include "platform/file_search.h"
+#include "platform/win/current_folder.h"
+#include "platform/win/file_search.h"
 #include "state/panes.h"
 #include "state/text_slices.h"
 #include "state/texts.h"

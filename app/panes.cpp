@@ -1,7 +1,7 @@
 // The panes, sound and the file list as the views and readers see them,
 // over the main window's components.
 #include "app/main_form.h"
-#include "platform/sound.h"
+#include "platform/win/sound.h"
 #include "state/panes.h"
 #include "state/viewer_state.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/file_streams.h"
-#include "platform/warning.h"
+#include "platform/win/file_streams.h"
+#include "platform/host/warning.h"
 #include "state/viewer_state.h"
 
 namespace {

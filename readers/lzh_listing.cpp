@@ -20,7 +20,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/file_streams.h"
+#include "platform/win/file_streams.h"
 #include "state/panes.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 #include "readers/doc_buffer.h"
 #include "state/panes.h"
 #include "state/viewer_state.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/current_folder.h"
-#include "platform/file_streams.h"
+#include "platform/win/current_folder.h"
+#include "platform/win/file_streams.h"
 #include "state/panes.h"
 #include "state/text_slices.h"
 #include "state/texts.h"

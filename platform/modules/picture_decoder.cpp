@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/modules/picture_module.h"
+#include "platform/host/picture_module.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "platform/modules/sound_decoder.h"
-#include "platform/modules/sound_module.h"
+#include "platform/host/sound_module.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/form.h"
+#include "platform/components/form.h"
 #include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
-#include "platform/sound.h"
-#include "platform/warning.h"
+#include "platform/win/sound.h"
+#include "platform/host/warning.h"
 
 namespace {
 

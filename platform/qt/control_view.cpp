@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "platform/encoding.h"
-#include "platform/form.h"
+#include "platform/text/encoding.h"
+#include "platform/components/form.h"
 
 namespace platform::qt {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/component.h"
+#include "platform/components/component.h"
 
 namespace platform::qt {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/navigation.h"
+#include "platform/components/navigation.h"
 #include "platform/qt/control_view.h"
 
 namespace platform::qt {

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/image.h"
-#include "platform/memo.h"
-#include "platform/navigation.h"
+#include "platform/components/image.h"
+#include "platform/components/memo.h"
+#include "platform/components/navigation.h"
 #include "platform/qt/drive_view.h"
 #include "platform/qt/list_views.h"
 #include "platform/qt/picture_view.h"

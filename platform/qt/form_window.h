@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/components/form.h"
 #include "platform/qt/control_view.h"
 
 class QFont;

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 
 namespace platform::qt {
 namespace {

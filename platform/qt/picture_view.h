@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "platform/image.h"
+#include "platform/components/image.h"
 #include "platform/qt/control_view.h"
 
 namespace platform::qt {

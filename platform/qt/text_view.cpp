@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "platform/encoding.h"
+#include "platform/text/encoding.h"
 
 namespace platform::qt {
 namespace {

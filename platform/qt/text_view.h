@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <optional>
 
-#include "platform/memo.h"
+#include "platform/components/memo.h"
 #include "platform/qt/control_view.h"
 #include "platform/qt/unshaped_text.h"
 

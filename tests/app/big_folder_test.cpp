@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/form.h"
+#include "platform/components/form.h"
 #include "state/texts.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/hostile_cases.h"

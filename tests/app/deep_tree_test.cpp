@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/current_folder.h"
+#include "platform/win/current_folder.h"
 #include "state/texts.h"
 #include "tests/support/hostile_cases.h"
 #include "tests/support/hostile_window.h"

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "platform/file_streams.h"
-#include "platform/form.h"
+#include "platform/win/file_streams.h"
+#include "platform/components/form.h"
 #include "state/texts.h"
 #include "tests/support/headless_window.h"
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/error.h"
-#include "platform/image.h"
-#include "platform/file_streams.h"
+#include "platform/win/error.h"
+#include "platform/components/image.h"
+#include "platform/win/file_streams.h"
 #include "platform/modules/sound_decoder.h"
 #include "readers/code_table.h"
 #include "tests/support/headless_window.h"

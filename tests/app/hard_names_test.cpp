@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/current_folder.h"
-#include "platform/form.h"
+#include "platform/win/current_folder.h"
+#include "platform/components/form.h"
 #include "state/texts.h"
 #include "tests/support/hard_names.h"
 #include "tests/support/headless_window.h"

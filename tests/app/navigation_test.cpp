@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "app/window_texts.h"
-#include "platform/current_folder.h"
-#include "platform/error.h"
+#include "platform/win/current_folder.h"
+#include "platform/win/error.h"
 #include "tests/support/headless_window.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"

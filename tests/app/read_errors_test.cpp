@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/folders.h"
-#include "platform/form.h"
+#include "platform/win/folders.h"
+#include "platform/components/form.h"
 #include "state/texts.h"
 #include "tests/support/file_builders.h"
 #include "tests/support/fuse_fixture.h"

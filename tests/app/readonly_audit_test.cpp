@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/components/form.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/read_only_audit.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/current_folder.h"
-#include "platform/error.h"
+#include "platform/win/current_folder.h"
+#include "platform/win/error.h"
 #include "state/texts.h"
 #include "tests/support/hostile_cases.h"
 #include "tests/support/hostile_window.h"

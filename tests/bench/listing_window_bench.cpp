@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/encoding.h"
+#include "platform/text/encoding.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/unshaped_text.h"
 #include "tests/bench/window_probes.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/window_texts.h"
-#include "platform/encoding.h"
-#include "platform/form.h"
-#include "platform/memo.h"
+#include "platform/text/encoding.h"
+#include "platform/components/form.h"
+#include "platform/components/memo.h"
 #include "platform/qt/form_window.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/encoding.h"
+#include "platform/text/encoding.h"
 #include "readers/lzh_listing.h"
 #include "state/panes.h"
 #include "state/viewer_state.h"

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "app/window_texts.h"
-#include "platform/encoding.h"
+#include "platform/text/encoding.h"
 #include "platform/qt/form_window.h"
 #include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"

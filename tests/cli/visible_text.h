@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/encoding.h"
+#include "platform/text/encoding.h"
 
 namespace cli_tests {
 

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "platform/file_streams.h"
+#include "platform/win/file_streams.h"
 #include "platform/modules/sound_decoder.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/components/form.h"
 #include "platform/qt/form_window.h"
 #include "qt_views.h"
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/encoding.h"
-#include "platform/memo.h"
+#include "platform/text/encoding.h"
+#include "platform/components/memo.h"
 #include "platform/qt/text_view.h"
 #include "qt_views.h"
 

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/encoding.h"
+#include "platform/text/encoding.h"
 #include "qt_views.h"
 
 namespace {

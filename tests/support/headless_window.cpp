@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/form.h"
-#include "platform/sound.h"
+#include "platform/components/form.h"
+#include "platform/win/sound.h"
 #include "state/viewer_state.h"
 
 namespace testing_support {

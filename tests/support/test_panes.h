@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
-#include "platform/memo.h"
+#include "platform/components/image.h"
+#include "platform/components/memo.h"
 #include "tests/support/test_support.h"
 
 namespace testing_support {

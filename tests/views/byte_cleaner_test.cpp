@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/win_paths.h"
+#include "platform/win/win_paths.h"
 #include "tests/support/test_panes.h"
 #include "views/byte_cleaner.h"
 #include "state/texts.h"

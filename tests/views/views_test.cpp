@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/error.h"
+#include "platform/win/error.h"
 #include "tests/support/test_panes.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"

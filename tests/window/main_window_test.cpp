@@ -23,12 +23,12 @@
 #include <memory>
 
 #include "app/window_texts.h"
-#include "platform/encoding.h"
-#include "platform/error.h"
-#include "platform/folders.h"
-#include "platform/memo.h"
+#include "platform/text/encoding.h"
+#include "platform/win/error.h"
+#include "platform/win/folders.h"
+#include "platform/components/memo.h"
 #include "platform/qt/form_window.h"
-#include "platform/sound.h"
+#include "platform/win/sound.h"
 #include "tests/support/headless_window.h"
 
 namespace {

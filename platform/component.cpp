@@ -1,3 +1,0 @@
-#include "platform/component.h"
-
-TComponent::TComponent(TComponent *AOwner) : Owner(AOwner) {}

@@ -1,0 +1,3 @@
+#include "platform/components/component.h"
+
+TComponent::TComponent(TComponent *AOwner) : Owner(AOwner) {}

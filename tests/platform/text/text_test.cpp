@@ -1,0 +1,168 @@
+// Code page 932 text in the layer: characters and separators, case folding,
+// name order, and the conversions to and from UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text/cp932.h"
+#include "platform/text/encoding.h"
+
+namespace {
+
+constexpr char kFffd[] = "\xEF\xBF\xBD";
+
+TEST(Cp932Text, SeparatorsAreNeverTheSecondByteOfACharacter) {
+  struct Case {
+    const char *name;
+    std::string path;
+    std::vector<size_t> separators;
+  } cases[] = {
+      {"plain", "C:\\a\\b", {2, 4}},
+      // "表" 95 5C and "ソ" 83 5C end in the byte of "\"
+      {"a 5C second byte is no separator", "C:\\\x95\x5c\\\x83\x5c", {2, 5}},
+      {"5C second byte right before a separator", "\x95\x5c\\x", {2}},
+      {"5C second byte right after a separator", "x\\\x95\x5c", {1}},
+      {"lone lead byte before a separator", "\x81 \\x", {2}},
+      // a lead byte followed by a byte no character ends in: the "\" after
+      // that byte stands on its own
+      {"lead byte before a control byte", "\x81\x1f\\", {2}},
+      {"half-width katakana is one byte", "\xb1\\\xb2", {1}},
+      {"lead byte at the end", "a\\\x95", {1}},
+  };
+  for (const Case &c : cases) {
+    std::vector<size_t> got;
+    cp932::ForEachSeparator(c.path, [&](size_t at) { got.push_back(at); });
+    EXPECT_EQ(got, c.separators) << c.name;
+    EXPECT_EQ(cp932::LastSeparator(c.path), c.separators.back()) << c.name;
+    EXPECT_EQ(cp932::FindSeparator(c.path), c.separators.front()) << c.name;
+  }
+  EXPECT_EQ(cp932::LastSeparator("\x95\x5c"), std::string::npos);
+  EXPECT_TRUE(cp932::IsCharStart("\x95\x5c" "a", 2));
+  EXPECT_FALSE(cp932::IsCharStart("\x95\x5c" "a", 1));
+}
+
+TEST(Cp932Text, OnlySingleByteLettersFold) {
+  struct Case {
+    const char *name;
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"letters of either case", "ReadMe.TXT", "README.txt", true},
+      // "ヂ" 83 61 and "ア" 83 41 differ only in a second byte a / A
+      {"second bytes never fold", "\x83\x61", "\x83\x41", false},
+      {"a letter after a double-byte character folds", "\x83\x41" "a", "\x83\x41" "A", true},
+      {"a letter after half-width katakana folds", "\xb1" "a", "\xb1" "A", true},
+      {"different lengths", "a", "ab", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(cp932::EqualFolded(c.a, c.b), c.equal) << c.name;
+}
+
+TEST(Encoding, Cp932ToUtf8ReplacesEachBadByte) {
+  struct Case {
+    const char *name;
+    std::string cp932, utf8;
+  } cases[] = {
+      {"plain ASCII", "abc", "abc"},
+      // "日本" in code page 932 and in UTF-8
+      {"double-byte", "\x93\xfa\x96\x7b", "\xe6\x97\xa5\xe6\x9c\xac"},
+      // "ｱ", a single-byte katakana
+      {"half-width katakana", "\xb1", "\xef\xbd\xb1"},
+      {"lead byte cut at the end", "a\x93", std::string("a") + kFffd},
+      {"lone lead byte then text", "\x81 b", std::string(kFffd) + " b"},
+      {"bytes that start nothing", "\x80x\xff", std::string(kFffd) + "x" + kFffd},
+      // a lead byte before a byte that cannot follow it: the second byte is
+      // decoded on its own
+      {"bad second byte", "\x81\x7f" "A", std::string(kFffd) + "\x7f" "A"},
+      {"backslash stays", "a\\b", "a\\b"},
+      {"empty", "", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.name;
+}
+
+// UTF-16 to UTF-8, for comparing the screen's conversion with the other.
+std::string Utf8Of(const std::u16string &utf16) {
+  std::string out;
+  for (size_t i = 0; i < utf16.size(); i++) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size()) c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+              static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  }
+  return out;
+}
+
+// The screen's conversion gives the same text as the other, whatever lies
+// round the runs of ASCII it takes 16 bytes at a time: runs shorter and
+// longer than 16, cut by a pair, a bad byte, a CR or the text's end, into
+// exactly the room of two units a byte.
+TEST(Encoding, Cp932ToUtf16GivesTheSameTextAsCp932ToUtf8) {
+  const std::string pieces[] = {"\x93\xfa", "\xb1", "\x80", "\x81\x7f", "\r", "\x93", "\\", "\x81\x5c"};
+  std::vector<std::string> texts{"", "a", std::string(16, 'a'), std::string(100, 'a') + "\x93"};
+  for (const std::string &piece : pieces)
+    for (size_t before = 0; before <= 33; before++)
+      for (size_t after = 0; after <= 17; after++)
+        texts.push_back(std::string(before, 'x') + piece + std::string(after, 'y') + piece);
+  for (const std::string &text : texts) {
+    std::u16string out(2 * text.size(), u'?');
+    char16_t *end = platform::Cp932ToUtf16(text, out.data());
+    out.resize(static_cast<size_t>(end - out.data()));
+    EXPECT_EQ(Utf8Of(out), platform::Cp932ToUtf8(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(Encoding, ExactConversionsRefuseWhatTheOtherSideLacks) {
+  struct Case {
+    const char *name;
+    std::string utf8, cp932;
+    bool toCp932, toUtf8;
+  } cases[] = {
+      // "表示" both ways
+      {"Japanese", "\xe8\xa1\xa8\xe7\xa4\xba", "\x95\x5c\x8e\xa6", true, true},
+      {"ASCII", "a\\b", "a\\b", true, true},
+      // "ü" is not in code page 932; the byte 80 is no character of it
+      {"character code page 932 lacks", "\xc3\xbc", "\x80", false, false},
+      {"not UTF-8", "\xff", "", false, true},
+  };
+  for (const Case &c : cases) {
+    std::string out;
+    EXPECT_EQ(platform::Utf8ToCp932Exact(c.utf8, out), c.toCp932) << c.name;
+    if (c.toCp932) {
+      EXPECT_EQ(out, c.cp932) << c.name;
+    }
+    EXPECT_EQ(platform::Cp932ToUtf8Exact(c.cp932, out), c.toUtf8) << c.name;
+  }
+}
+
+TEST(Encoding, NameOrderFoldsOnlySingleByteLetters) {
+  struct Case {
+    const char *name;
+    std::string a, b;
+    bool less;
+  } cases[] = {
+      {"a before B", "a", "B", true},
+      {"B after a", "B", "a", false},
+      {"tie broken by bytes: A first", "A", "a", true},
+      {"tie broken by bytes: a second", "a", "A", false},
+      {"letters before underscore once folded", "b", "_", true},
+      {"shorter first", "ab", "ABC", true},
+      // "ヂ" (83 61) after "ィ" (83 42): a second byte 'a' is not folded
+      {"second byte not folded", "\x83\x61", "\x83\x42", false},
+      {"second byte not folded, reversed", "\x83\x42", "\x83\x61", true},
+      // "ｱ" is a single byte, so the 'a' after it is folded
+      {"letter after half-width katakana folded", "\xb1" "a", "\xb1" "B", true},
+      {"same name", "x", "x", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(platform::Cp932NameLess(c.a, c.b), c.less) << c.name;
+}
+
+}  // namespace
