@@ -201,30 +201,9 @@ bool ReadFolder(const std::string &hostFolder, bool kinds, Reserve reserve, Visi
   return failed == 0;
 }
 
-// The outermost SharedFolderReading that lives now.
-struct Shared {
-  int scopes = 0;
-  unsigned scope = 0, lastScope = 0;
-};
-
-Shared &Sharing() {
-  static Shared shared;
-  return shared;
-}
-
 }  // namespace
 
 std::function<void(unsigned run, uint64_t first, uint64_t end)> BeforeFolderRun;
-
-SharedFolderReading::SharedFolderReading() {
-  Shared &shared = Sharing();
-  if (shared.scopes++ == 0) shared.scope = ++shared.lastScope;
-}
-
-SharedFolderReading::~SharedFolderReading() {
-  Shared &shared = Sharing();
-  if (--shared.scopes == 0) shared.scope = 0;
-}
 
 bool ReadHostFolder(const std::string &hostFolder, std::vector<HostEntry> &entries, bool kinds) {
   entries.clear();
@@ -244,7 +223,6 @@ bool VisitHostFolder(const std::string &hostFolder, const std::function<void(siz
   return ReadFolder(hostFolder, true, reserve, visit);
 }
 
-unsigned SharedReadingScope() { return Sharing().scope; }
 
 size_t HostFolderSize(const std::string &hostFolder) {
   struct stat info;

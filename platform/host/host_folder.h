@@ -39,22 +39,6 @@ bool VisitHostFolder(const std::string &hostFolder, const std::function<void(siz
 // another on the calling thread. Tests change the folder there.
 extern std::function<void(unsigned run, uint64_t first, uint64_t end)> BeforeFolderRun;
 
-// One move of the window: the folder tree and the file list that follows
-// it in the same move (or that start together) take their listings of a
-// folder from one reading while one of these lives.
-class SharedFolderReading {
- public:
-  SharedFolderReading();
-  ~SharedFolderReading();
-  SharedFolderReading(const SharedFolderReading &) = delete;
-  SharedFolderReading &operator=(const SharedFolderReading &) = delete;
-};
-
-// The number of the outermost SharedFolderReading that lives now, new for
-// each; 0 when none does. What is worked out from a reading may be kept for
-// as long as the number stays the same.
-unsigned SharedReadingScope();
-
 // The size the host gives a folder, which grows with its entries; 0 when
 // it cannot be told.
 size_t HostFolderSize(const std::string &hostFolder);

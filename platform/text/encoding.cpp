@@ -378,10 +378,4 @@ std::string ForTerminal(std::string_view text) {
   return out;
 }
 
-bool Cp932NameLess(std::string_view a, std::string_view b) {
-  int folded = cp932::CompareFolded(a, b);
-  if (folded != 0) return folded < 0;
-  return a < b;
-}
-
 }  // namespace platform

@@ -60,9 +60,4 @@ void AppendForTerminal(std::string_view text, TerminalLayout layout, std::string
 // of it as one line.
 std::string ForTerminal(std::string_view text);
 
-// The order of the file list and the folder tree: code page 932 names with
-// the single-byte letters a to z compared as A to Z (a double-byte
-// character's second byte is never folded), ties broken by plain bytes.
-bool Cp932NameLess(std::string_view a, std::string_view b);
-
 }  // namespace platform

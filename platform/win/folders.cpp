@@ -21,7 +21,23 @@
 namespace platform {
 namespace {
 
-// Shown names gathered and given back in the layer's name order. Each
+// The outermost SharedFolderReading that lives now.
+struct Shared {
+  int scopes = 0;
+  unsigned scope = 0, lastScope = 0;
+};
+
+Shared &Sharing() {
+  static Shared shared;
+  return shared;
+}
+
+// The number of the outermost SharedFolderReading that lives now, new for
+// each; 0 when none does. What is worked out from a reading may be kept for
+// as long as the number stays the same.
+unsigned SharedReadingScope() { return Sharing().scope; }
+
+// Shown names gathered and given back in Cp932NameLess's order. Each
 // name's sort key is the name with its single-byte letters folded: by key,
 // then by the name's own bytes, is Cp932NameLess's order. Names and keys
 // lie back to back in two buffers; keys are sorted by radix eight bytes at
@@ -149,7 +165,7 @@ class SortedNames {
 };
 
 // A folder's two listings: its regular files and its subfolders, without
-// dot-entries, each in the layer's name order.
+// dot-entries, each in Cp932NameLess's order.
 struct Listings {
   std::vector<std::string> files, subfolders;
 };
@@ -317,6 +333,22 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
 }
 
 }  // namespace
+
+bool Cp932NameLess(std::string_view a, std::string_view b) {
+  int folded = cp932::CompareFolded(a, b);
+  if (folded != 0) return folded < 0;
+  return a < b;
+}
+
+SharedFolderReading::SharedFolderReading() {
+  Shared &shared = Sharing();
+  if (shared.scopes++ == 0) shared.scope = ++shared.lastScope;
+}
+
+SharedFolderReading::~SharedFolderReading() {
+  Shared &shared = Sharing();
+  if (--shared.scopes == 0) shared.scope = 0;
+}
 
 std::vector<std::string> ListFiles(const std::string &winFolder) { return ListKind(winFolder, EntryKind::File); }
 

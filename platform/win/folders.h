@@ -1,14 +1,20 @@
-// Folder listings for the file list and the folder tree.
+// Folder listings for the file list and the folder tree, in their order.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
+// The order of the file list and the folder tree: code page 932 names with
+// the single-byte letters a to z compared as A to Z (a double-byte
+// character's second byte is never folded), ties broken by plain bytes.
+bool Cp932NameLess(std::string_view a, std::string_view b);
+
 // The shown names of a folder's regular files (and links to regular
-// files), leaving out names that begin with ".", in the layer's name order.
+// files), leaving out names that begin with ".", in Cp932NameLess's order.
 // Each listing takes a fresh reading of the folder's names, so the paths
 // built from them open their entries. A folder that cannot be read (it
 // does not open, or a read of it fails partway) gives an empty list and a
@@ -16,8 +22,19 @@ namespace platform {
 std::vector<std::string> ListFiles(const std::string &winFolder);
 
 // The shown names of a folder's subfolders (and links to folders), without
-// dot-folders, in the same order.
+// dot-folders, in Cp932NameLess's order.
 std::vector<std::string> ListSubfolders(const std::string &winFolder);
+
+// One move of the window: the folder tree and the file list that follows
+// it in the same move (or that start together) take their listings of a
+// folder from one reading while one of these lives.
+class SharedFolderReading {
+ public:
+  SharedFolderReading();
+  ~SharedFolderReading();
+  SharedFolderReading(const SharedFolderReading &) = delete;
+  SharedFolderReading &operator=(const SharedFolderReading &) = delete;
+};
 
 // How many listings have met a folder that cannot be read so far.
 unsigned FailedFolderReads();
