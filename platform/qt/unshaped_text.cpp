@@ -304,24 +304,28 @@ bool UnshapedText::Take(const std::vector<Met> &met) {
 }
 
 bool UnshapedText::Fits(const QString &text) {
+  const char16_t *c = reinterpret_cast<const char16_t *>(text.constData()), *end = c + text.size();
+  while (c != end && fits_[*c] == kFits) c++;
+  if (c == end) return true;
   // The characters asked for the first time, which fit once their glyphs
   // are taken.
   std::vector<Met> met;
   bool fits = true;
-  for (QChar ch : text) {
-    unsigned char &known = fits_[ch.unicode()];
+  for (; c != end; c++) {
+    unsigned char &known = fits_[*c];
     if (known == kFits || known == kMet) continue;
-    if (known == kRefused || !Meet(ch.unicode(), met)) {
+    if (known == kRefused || !Meet(*c, met)) {
       known = kRefused;
       fits = false;
       break;
     }
     known = kMet;
   }
-  fits = fits && Take(met);
+  // Those met before a refused one are settled all the same.
+  const bool taken = Take(met);
   for (const Met &m : met)
     if (fits_[m.c] == kMet) fits_[m.c] = kUnknown;
-  return fits;
+  return fits && taken;
 }
 
 }  // namespace platform::qt

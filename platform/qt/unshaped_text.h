@@ -60,8 +60,9 @@ class UnshapedText {
   QRawFont primary_;
   // By family and style: the primary font and the fallbacks met so far.
   std::map<QString, std::unique_ptr<Shaping>> shapings_;
-  Shaping *primaryShaping_ = nullptr;
-  // For each character of the Basic Multilingual Plane, whether it fits.
+  Shaping *primaryShaping_ = nullptr;  // the primary font's, found without its key
+  // For each character of the Basic Multilingual Plane, whether it fits, or
+  // that it was met in the text being asked about.
   enum Known : unsigned char { kUnknown, kFits, kRefused, kMet };
   std::vector<unsigned char> fits_;
 };
