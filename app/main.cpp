@@ -15,6 +15,7 @@
 #include "platform/text/encoding.h"
 #include "platform/win/error.h"
 #include "platform/win/file_streams.h"
+#include "platform/win/program_data.h"
 #include "platform/win/folders.h"
 #include "platform/host/host_folder.h"
 #include "platform/host/threads.h"

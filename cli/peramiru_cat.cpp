@@ -24,6 +24,7 @@
 #include "platform/win/error.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/file_streams.h"
+#include "platform/win/program_data.h"
 #include "platform/win/folders.h"
 #include "platform/host/host_folder.h"
 #include "platform/win/sound.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/win/file_streams.h"
+#include "platform/win/program_data.h"
 #include "platform/host/warning.h"
 #include "state/viewer_state.h"
 

@@ -27,7 +27,8 @@ size_t ReadStream(TReadStream *stream, void *buffer, size_t count);
 // that is only shorter than what was asked for is no failure.
 bool StreamFailed(const TReadStream *stream);
 
-// Closes a stream that OpenForReading or OpenProgramData opened.
+// Closes a stream that OpenForReading or OpenProgramData (program_data.h)
+// opened.
 void CloseStream(TReadStream *stream);
 
 namespace platform {
@@ -43,16 +44,6 @@ int OpenRegularHostFile(const std::string &hostPath);
 // kept open for the next file of the same folder: a folder the viewer has
 // left must not keep its medium busy.
 void ReleaseOpenFolder();
-
-// Reads the first `bytes` bytes of the files `winFolder` + names[i], on
-// worker threads and in that order, ahead of the OpenForReading calls that
-// will ask for them: those get streams that hold what was read (and read on
-// from the file, opened again, past it). An OpenForReading that would wait
-// for the workers reads the next files of the order itself. Each file is
-// opened and read once, with the same calls as on asking, a few hundred
-// files at most ahead of it; a path asked for out of turn ends the reading
-// ahead. Few files, or a single processor, are read on asking.
-void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes);
 
 // How many opens of a Windows-form path (OpenForReading, OpenRegularFile)
 // have been refused so far: a program can tell whether a view read its file.
@@ -71,16 +62,5 @@ int LastReadError();
 // file (or a link to one), else a short reason in English ("is a folder,
 // not a file", "is a dangling link", the system's own error text).
 std::string WhyNotARegularFile(const std::string &hostPath);
-
-// Opens a file of the program's own data, read through a buffer: the
-// folder the program started in first, then the data folder beside the
-// program (the build tree's, or share/peramiru installed). Null when it is
-// nowhere.
-TReadStream *OpenProgramData(const std::string &name);
-
-// The folder the program started in, as a host path, for OpenProgramData;
-// empty: the current directory. A program that moves to another folder
-// before it makes its window sets it first.
-extern std::string StartFolder;
 
 }  // namespace platform

@@ -28,6 +28,8 @@
 #include "platform/win/error.h"
 #include "platform/win/file_search.h"
 #include "platform/win/file_streams.h"
+#include "platform/win/heads_ahead.h"
+#include "platform/win/program_data.h"
 #include "platform/win/folders.h"
 #include "platform/host/host_folder.h"
 #include "platform/win/sound.h"

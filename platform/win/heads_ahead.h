@@ -1,0 +1,23 @@
+// Reading the heads of a folder's files ahead of the views that ask for
+// them, on worker threads, in the order they will be asked for.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reads the first `bytes` bytes of the files `winFolder` + names[i], on
+// worker threads and in that order, ahead of the OpenForReading calls that
+// will ask for them: those get streams that hold what was read (and read on
+// from the file, opened again, past it). An OpenForReading that would wait
+// for the workers reads the next files of the order itself. Each file is
+// opened and read once, with the same calls as on asking, a few hundred
+// files at most ahead of it; a path asked for out of turn ends the reading
+// ahead. Few files are read on asking, and so is everything where no worker
+// may run (platform::ThreadsBeside is 0, the system refuses threads) or the
+// descriptor limit leaves the views too little room.
+void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes);
+
+}  // namespace platform
