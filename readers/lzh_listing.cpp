@@ -16,10 +16,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
+#include "platform/text/byte_search.h"
 #include "platform/win/file_streams.h"
 #include "state/panes.h"
 #include "state/texts.h"
@@ -83,50 +80,10 @@ int ListHeader(const Window &window, int at, std::string &list) {
   return at + kNameOffset + length;
 }
 
-bool IsMethodAt(const unsigned char *bytes) { return std::memcmp(bytes, kMethod, kMethodBytes) == 0; }
-
-// The first "lh5-" in bytes[from, end): memchr finds each "l", and the
-// bytes after it are compared.
-int FindMethodByMemchr(const unsigned char *bytes, int from, int end) {
-  if (end - from < kMethodBytes) return -1;
-  const unsigned char *p = bytes + from, *last = bytes + end - kMethodBytes;
-  for (; p <= last; p++) {
-    p = static_cast<const unsigned char *>(std::memchr(p, kMethod[0], last - p + 1));
-    if (!p) return -1;
-    if (IsMethodAt(p)) return static_cast<int>(p - bytes);
-  }
-  return -1;
-}
-
-// The first "lh5-" in bytes[from, end), 64 places a step: the places whose
-// byte is "l" and whose fourth byte is "-" are marked, and only those are
-// compared in full; the last places, fewer than 64, are left to memchr.
-// Packed data holds an "l" every 256 bytes or so, and a call of memchr for
-// each costs more than this scan.
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) inline uint64_t Avx2Marks(const unsigned char *bytes, int at) {
-  const __m256i first = _mm256_set1_epi8(kMethod[0]), last = _mm256_set1_epi8(kMethod[kMethodBytes - 1]);
-  __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at));
-  __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + kMethodBytes - 1));
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, last))));
-}
-
-__attribute__((target("avx2"))) int FindMethodAvx2(const unsigned char *bytes, int from, int end) {
-  int position = from;
-  for (; position + 64 + kMethodBytes - 1 <= end; position += 64) {
-    uint64_t candidates = Avx2Marks(bytes, position) | Avx2Marks(bytes, position + 32) << 32;
-    for (; candidates; candidates &= candidates - 1) {
-      int at = position + __builtin_ctzll(candidates);
-      if (IsMethodAt(bytes + at)) return at;
-    }
-  }
-  return FindMethodByMemchr(bytes, position, end);
-}
-#endif
-
 // The first "lh5-" that lies wholly in the window from `from` on, or -1.
-int FindMethod(const Window &window, int from) { return FindMethodBetween(window.bytes, from, window.filled); }
+int FindMethod(const Window &window, int from) {
+  return platform::FindFourBytes(window.bytes, from, window.filled, kMethod);
+}
 
 // Lists the headers from `from` on; returns where the scan of the next
 // block goes on: at a header not yet complete, or at the last bytes that
@@ -148,15 +105,6 @@ void CarryTail(Window &window, int from) {
 }
 
 }  // namespace
-
-// AVX2 where the processor has it, else memchr.
-int FindMethodBetween(const unsigned char *bytes, int from, int end) {
-#if defined(__x86_64__)
-  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-  if (hasAvx2) return FindMethodAvx2(bytes, from, end);
-#endif
-  return FindMethodByMemchr(bytes, from, end);
-}
 
 void ListLzhMembers() {
   CurrentFile = OpenForReading(FilePath);

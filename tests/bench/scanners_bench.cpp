@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/byte_search.h"
 #include "platform/text/encoding.h"
 #include "readers/lzh_listing.h"
 #include "state/panes.h"
@@ -168,11 +169,14 @@ std::string CorpusArchives() {
   return all;
 }
 
+// The listing's own search.
+int FindListing(const unsigned char *bytes, int from, int end) { return platform::FindFourBytes(bytes, from, end, "lh5-"); }
+
 struct NamedFinder {
   const char *name;
   Finder find;
 };
-const NamedFinder kFinders[] = {{"Listing", FindMethodBetween},
+const NamedFinder kFinders[] = {{"Listing", FindListing},
                                 {"Memchr", FindMemchr},
                                 {"Memmem", FindMemmem},
                                 {"Plain", FindPlain}};

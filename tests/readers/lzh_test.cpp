@@ -163,25 +163,6 @@ TEST_F(LzhTest, EqualsAScanOfTheWholeFile) {
   }
 }
 
-// The search alone: "lh5-" at each place of buffers of up to 200 bytes, so
-// across the 64-place steps and in the places left after the last, among
-// bytes that start and end candidates ("l", "-"); found only where it lies
-// wholly between from and end.
-TEST(LzhSearch, FindsEachPlaceWithinItsBounds) {
-  for (int size = 4; size <= 200; size++) {
-    for (int at = 0; at + 4 <= size; at++) {
-      SCOPED_TRACE("size " + std::to_string(size) + ", lh5- at " + std::to_string(at));
-      std::string filler = Repeat("ll--", size / 4 + 1).substr(0, size);
-      std::vector<unsigned char> bytes(filler.begin(), filler.end());
-      std::memcpy(bytes.data() + at, "lh5-", 4);
-      ASSERT_EQ(FindMethodBetween(bytes.data(), 0, size), at);
-      ASSERT_EQ(FindMethodBetween(bytes.data(), at, at + 4), at);
-      ASSERT_EQ(FindMethodBetween(bytes.data(), at + 1, size), -1);
-      ASSERT_EQ(FindMethodBetween(bytes.data(), 0, at + 3), -1);
-    }
-  }
-}
-
 TEST_F(LzhTest, RealArchiveCutAtTheFirstBlock) {
   std::string fixtures = PERAMIRU_FIXTURES "/readers/";
   dir.Write("split.lzh", ReadFile(fixtures + "split_at_3999.lzh"));
