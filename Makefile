@@ -1,6 +1,7 @@
 # make run    installs what building and running need, builds the two
 #             programs, their modules and the code table, opens the window here
-# make test   installs what the tests need as well, builds everything, runs every test
+# make check  installs what the tests need as well, builds everything, runs every suite
+# make test   the same, then every suite again under AddressSanitizer and UBSan
 # make test-tsan  the suites of the code that starts threads, under ThreadSanitizer
 # make bench  runs the benchmarks; make fuzz runs the fuzzers
 # make install [PREFIX=/usr/local] [DESTDIR=]  builds and installs
@@ -28,7 +29,7 @@ INSTALL_TARGETS := $(RUN_TARGETS) peramiru_man peramiru_changelog
 CONFIGURE = cmake -S $(ROOT) -B $(ROOT)$(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 FIRST_CONFIGURE = $(if $(wildcard $(ROOT)$(BUILD)/CMakeCache.txt),,-DPERAMIRU_TESTS=OFF)
 
-.PHONY: deps test-deps package-deps display build run build-all test test-asan test-tsan bench fuzz install package clean
+.PHONY: deps test-deps package-deps display build run build-all check test test-asan test-tsan bench fuzz install package clean
 
 deps:
 	@$(ROOT)scripts/install-deps.sh
@@ -70,17 +71,20 @@ SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:print_stacktrace=1 \
 
 # Everything, the tests and benchmarks with it.
 build-all: test-deps
-	@$(CONFIGURE) -DPERAMIRU_TESTS=ON >/dev/null
+	@$(CONFIGURE) -DPERAMIRU_TESTS=ON -DPERAMIRU_WERROR=ON >/dev/null
 	@cmake --build $(ROOT)$(BUILD) -j $(JOBS)
 
-test: build-all
+# Every suite once, without the sanitizer trees: the quick round.
+check: build-all
 	@cd $(ROOT)$(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+test: check
 	@$(MAKE) --no-print-directory test-asan
 
 # The whole suite once more, built with AddressSanitizer and UBSan.
 test-asan: test-deps
 	@cmake -S $(ROOT) -B $(ROOT)$(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DPERAMIRU_SANITIZE=ON -DPERAMIRU_BENCH=OFF >/dev/null
+		-DPERAMIRU_SANITIZE=ON -DPERAMIRU_BENCH=OFF -DPERAMIRU_WERROR=ON >/dev/null
 	@$(SAN_ENV) cmake --build $(ROOT)$(SAN_BUILD) -j $(JOBS)
 	@cd $(ROOT)$(SAN_BUILD) && $(SAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
@@ -92,7 +96,7 @@ test-asan: test-deps
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(ROOT)tests/tsan.supp
 test-tsan: test-deps
 	@cmake -S $(ROOT) -B $(ROOT)$(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DPERAMIRU_TSAN=ON -DPERAMIRU_BENCH=OFF >/dev/null
+		-DPERAMIRU_TSAN=ON -DPERAMIRU_BENCH=OFF -DPERAMIRU_WERROR=ON >/dev/null
 	@cmake --build $(ROOT)$(TSAN_BUILD) -j $(JOBS)
 	@cd $(ROOT)$(TSAN_BUILD) && $(TSAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) \
 		-L '^(platform/(host|win|components)|app|cli|window)$$' -E '^ReadOnlyAudit\.'
