@@ -11,15 +11,15 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
-#include "platform/win/current_folder.h"
-#include "platform/text/encoding.h"
-#include "platform/win/error.h"
-#include "platform/win/file_streams.h"
-#include "platform/win/program_data.h"
-#include "platform/win/folders.h"
 #include "platform/host/host_folder.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
+#include "platform/text/encoding.h"
+#include "platform/win/current_folder.h"
+#include "platform/win/error.h"
+#include "platform/win/file_streams.h"
+#include "platform/win/folders.h"
+#include "platform/win/program_data.h"
 #include "state/viewer_state.h"
 
 namespace {
@@ -41,8 +41,8 @@ std::string NoDisplayMessage() {
     const char *value = std::getenv(name);
     if (value && *value) named += (named.empty() ? "" : ", ") + std::string(name) + "=" + value;
   }
-  std::string why = named.empty() ? "this session has none (no DISPLAY or WAYLAND_DISPLAY)"
-                                  : "none answers (" + named + ")";
+  std::string why =
+      named.empty() ? "this session has none (no DISPLAY or WAYLAND_DISPLAY)" : "none answers (" + named + ")";
   return "the window needs a display, and " + why +
          "; start it under a virtual X server with xvfb-run peramiru (Debian package xvfb), or with "
          "QT_QPA_PLATFORM=offscreen";

@@ -1,5 +1,6 @@
 // Window construction and the handlers of the menu and the file list.
 #include "app/main_form.h"
+
 #include "readers/code_table.h"
 #include "state/viewer_state.h"
 #include "views/one_line_listing.h"

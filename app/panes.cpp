@@ -1,8 +1,9 @@
 // The panes, sound and the file list as the views and readers see them,
 // over the main window's components.
+#include "state/panes.h"
+
 #include "app/main_form.h"
 #include "platform/win/sound.h"
-#include "state/panes.h"
 #include "state/viewer_state.h"
 
 void ClearTextPane() { Form1->Memo1->Clear(); }

@@ -20,15 +20,15 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
-#include "platform/text/encoding.h"
-#include "platform/win/error.h"
-#include "platform/win/current_folder.h"
-#include "platform/win/file_streams.h"
-#include "platform/win/program_data.h"
-#include "platform/win/folders.h"
 #include "platform/host/host_folder.h"
-#include "platform/win/sound.h"
 #include "platform/host/warning.h"
+#include "platform/text/encoding.h"
+#include "platform/win/current_folder.h"
+#include "platform/win/error.h"
+#include "platform/win/file_streams.h"
+#include "platform/win/folders.h"
+#include "platform/win/program_data.h"
+#include "platform/win/sound.h"
 #include "state/viewer_state.h"
 
 namespace {
@@ -73,8 +73,8 @@ long CountOf(const char *text) {
 // Parses the command line; returns -1 to go on, else the exit code.
 int ParseArguments(int argc, char **argv, Request &request) {
   CommandLine line;
-  int status = ParseCommandLine(argc, argv, {{"raw", 'r'}, {"lines", 'l'}}, kUsage, "peramiru-cat " PERAMIRU_VERSION,
-                                line);
+  int status =
+      ParseCommandLine(argc, argv, {{"raw", 'r'}, {"lines", 'l'}}, kUsage, "peramiru-cat " PERAMIRU_VERSION, line);
   if (status >= 0) return status;
   request.raw = line.options.find('r') != std::string::npos;
   request.lines = line.options.find('l') != std::string::npos;

@@ -6,16 +6,16 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/host/warning.h"
 #include "platform/win/file_streams.h"
 #include "platform/win/program_data.h"
-#include "platform/host/warning.h"
 #include "state/viewer_state.h"
 
 namespace {
 
-constexpr int kFieldBytes = 4;          // one column: four hex digits
-constexpr int kSeparatorBytes = 1;      // the comma between the columns
-constexpr int kRecordTailBytes = 5;     // comma, the character itself, CR LF
+constexpr int kFieldBytes = 4;       // one column: four hex digits
+constexpr int kSeparatorBytes = 1;   // the comma between the columns
+constexpr int kRecordTailBytes = 5;  // comma, the character itself, CR LF
 constexpr int kCodeUnits = 65536;
 static_assert(kFieldBytes + kSeparatorBytes + kFieldBytes + kRecordTailBytes == kCodeTableRecordBytes);
 constexpr short kNoRow = -1;

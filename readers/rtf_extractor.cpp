@@ -15,15 +15,15 @@
 
 namespace {
 
-constexpr int kRtfLimit = 3950;         // a read position or output length past this ends the pass
+constexpr int kRtfLimit = 3950;               // a read position or output length past this ends the pass
 constexpr int kRunEnd = kDocBufferBytes - 1;  // a text run may read up to the buffer's last byte
 constexpr int kOutputBytes = 4000;
 constexpr unsigned char kBackslash = 0x5C, kQuote = 0x27, kBlank = 0x20;
 constexpr unsigned char kOpenBrace = 0x7B, kCloseBrace = 0x7D;
 using cp932::kCR, cp932::kLF;
-constexpr char kMarker[] = "\\pl";                 // 5c 70 6c
-constexpr char kParBeforeBlank[] = "\\par ";       // 5c 70 61 72 20
-constexpr char kParBeforeControl[] = "\\par\\";    // 5c 70 61 72 5c
+constexpr char kMarker[] = "\\pl";               // 5c 70 6c
+constexpr char kParBeforeBlank[] = "\\par ";     // 5c 70 61 72 20
+constexpr char kParBeforeControl[] = "\\par\\";  // 5c 70 61 72 5c
 // How far each line break moves: onto the blank after "\par", onto the
 // "r" before the next control word, past CR LF.
 constexpr int kParBeforeBlankAdvance = 4, kParBeforeControlAdvance = 3, kLineBreakAdvance = 2;

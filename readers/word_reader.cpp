@@ -23,13 +23,13 @@ constexpr unsigned char kPlainFirst = 0x94, kPlainSecond = 0xA6;
 // RTF: 7b 5c ("{\")
 constexpr unsigned char kRtfFirst = 0x7B, kRtfSecond = 0x5C;
 
-constexpr int kCompoundSkipBytes = 1278;   // file bytes 2 to 1279
-constexpr int kCompoundHeadBytes = 256;    // file bytes 1280 to 1535
-constexpr int kCompoundTextBytes = 2000;   // file bytes 1536 to 3535
-constexpr int kPlainSkipBytes = 382;       // file bytes 2 to 383
-constexpr int kPlainTextBytes = 2000;      // file bytes 384 to 2383
-constexpr int kRtfSkipBytes = 2000;        // file bytes 2 to 2001
-constexpr int kRtfBlockBytes = 4000;       // file bytes 2002 to 6001
+constexpr int kCompoundSkipBytes = 1278;  // file bytes 2 to 1279
+constexpr int kCompoundHeadBytes = 256;   // file bytes 1280 to 1535
+constexpr int kCompoundTextBytes = 2000;  // file bytes 1536 to 3535
+constexpr int kPlainSkipBytes = 382;      // file bytes 2 to 383
+constexpr int kPlainTextBytes = 2000;     // file bytes 384 to 2383
+constexpr int kRtfSkipBytes = 2000;       // file bytes 2 to 2001
+constexpr int kRtfBlockBytes = 4000;      // file bytes 2002 to 6001
 
 constexpr int kUnitBytes = 2;
 constexpr int kMostBytesPerUnit = 2;  // a CR becomes CR LF, a character two bytes

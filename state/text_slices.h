@@ -10,6 +10,4 @@ inline std::string Mid(const std::string &text, size_t from, size_t count = std:
 }
 
 // The last three bytes (the whole text when it is shorter).
-inline std::string LastThree(const std::string &text) {
-  return text.size() <= 3 ? text : text.substr(text.size() - 3);
-}
+inline std::string LastThree(const std::string &text) { return text.size() <= 3 ? text : text.substr(text.size() - 3); }

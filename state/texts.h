@@ -1,6 +1,9 @@
 // The texts the system writes into the text pane, in code page 932.
 #pragma once
 
+// Each text stands on one line as its bytes, its Japanese beside it.
+// clang-format off
+
 // "このファイルは開けません。"
 inline constexpr char kRefusal[] = "\x82\xb1\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 // "　　音を鳴らしています。"
@@ -18,3 +21,4 @@ inline constexpr char kWordRtfLabel[] = "wd6 ";
 
 // " 圧縮されているファイル"
 inline constexpr char kCompressedLabel[] = " \x88\xb3\x8f\x6b\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x83\x74\x83\x40\x83\x43\x83\x8b";
+// clang-format on

@@ -1,6 +1,5 @@
 #include "state/viewer_state.h"
 
-
 TReadStream *CurrentFile = nullptr;
 std::string FilePath;
 std::string WorkText;

@@ -45,22 +45,22 @@ class ShortText {
 constexpr int kCodeTableRows = 8000;
 constexpr int kDocBufferBytes = 4000;
 
-extern TReadStream *CurrentFile;               // the stream being read, or null
-extern std::string FilePath;                   // folder, "\", file name
-extern std::string WorkText;                   // an ending under test, then the text for the pane
-extern std::string FolderPath;                 // the folder being worked on
-extern std::string LastDrive;                  // one letter: the last drive known ready
-extern ShortText UnicodeCodes[kCodeTableRows];  // code table, first column
-extern ShortText SjisCodes[kCodeTableRows];     // code table, second column
-extern std::string HexDigit;                   // one hexadecimal digit
-extern std::string HexCode;                    // four hexadecimal digits
-extern int DriveProbe;                         // 0 when the drive probe found an entry
-extern int ViewShown;                          // 1 once anything was viewed or listed
-extern int DocDone;                            // 1 when the Word reader showed the file
-extern int TableIndex;                         // row of the code-table search
-extern int RtfPos;                             // read position of the RTF extractor
+extern TReadStream *CurrentFile;                  // the stream being read, or null
+extern std::string FilePath;                      // folder, "\", file name
+extern std::string WorkText;                      // an ending under test, then the text for the pane
+extern std::string FolderPath;                    // the folder being worked on
+extern std::string LastDrive;                     // one letter: the last drive known ready
+extern ShortText UnicodeCodes[kCodeTableRows];    // code table, first column
+extern ShortText SjisCodes[kCodeTableRows];       // code table, second column
+extern std::string HexDigit;                      // one hexadecimal digit
+extern std::string HexCode;                       // four hexadecimal digits
+extern int DriveProbe;                            // 0 when the drive probe found an entry
+extern int ViewShown;                             // 1 once anything was viewed or listed
+extern int DocDone;                               // 1 when the Word reader showed the file
+extern int TableIndex;                            // row of the code-table search
+extern int RtfPos;                                // read position of the RTF extractor
 extern unsigned char DocBuffer[kDocBufferBytes];  // the document readers' buffer
-extern unsigned char CodeHigh;                 // high byte in, lead byte out
-extern unsigned char CodeLow;                  // low byte in, trail byte out
-extern unsigned char Nibble;                   // a 4-bit value
-extern TForm1 *Form1;                          // the main window
+extern unsigned char CodeHigh;                    // high byte in, lead byte out
+extern unsigned char CodeLow;                     // low byte in, trail byte out
+extern unsigned char Nibble;                      // a 4-bit value
+extern TForm1 *Form1;                             // the main window

@@ -76,6 +76,4 @@ void ReadHeadLine() {
   CurrentFile = nullptr;
 }
 
-void CleanPreviewBlock(unsigned char (&buffer)[kPreviewBufferBytes]) {
-  CleanWindow(buffer, kPreviewBytes, false);
-}
+void CleanPreviewBlock(unsigned char (&buffer)[kPreviewBufferBytes]) { CleanWindow(buffer, kPreviewBytes, false); }

@@ -41,9 +41,7 @@ class TComponent : public TObject {
 class TControl : public TComponent {
  public:
   using TComponent::TComponent;
-  void SetBounds(int left, int top, int width, int height) {
-    Left = left, Top = top, Width = width, Height = height;
-  }
+  void SetBounds(int left, int top, int width, int height) { Left = left, Top = top, Width = width, Height = height; }
 
   int Left = 0, Top = 0, Width = 0, Height = 0;
   int TabOrder = -1;  // -1: not a tab stop

@@ -8,7 +8,7 @@
 #include "platform/components/menu.h"
 
 struct TFont {
-  std::string Name;                 // code page 932
+  std::string Name;                      // code page 932
   std::vector<std::string> Substitutes;  // host font families tried after it
   int PixelHeight = 12;
   bool Bold = false;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/host/host_folder.h"
 #include "platform/text/cp932.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
 #include "platform/win/folders.h"
-#include "platform/host/host_folder.h"
 #include "platform/win/name_registry.h"
 #include "platform/win/win_paths.h"
 

@@ -32,10 +32,10 @@ class TDriveComboBox : public TControl {
 class TDirectoryListBox : public TControl {
  public:
   struct Row {
-    std::string Name;  // code page 932: "C:\" for the root, else the folder's shown name
-    std::string Path;  // Windows form
-    int Level = 0;     // 0 the root
-    bool Open = false; // on the way from the root to the current folder
+    std::string Name;   // code page 932: "C:\" for the root, else the folder's shown name
+    std::string Path;   // Windows form
+    int Level = 0;      // 0 the root
+    bool Open = false;  // on the way from the root to the current folder
   };
 
   explicit TDirectoryListBox(TComponent *AOwner);

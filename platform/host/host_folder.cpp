@@ -148,7 +148,8 @@ bool ReadInRuns(int folderFd, size_t folderSize, std::vector<Run> &runs) {
     }
   } else {
     std::vector<std::thread> readers(count);
-    for (unsigned i = 1; i < count; i++) StartThread(readers[i], [folderFd, &run = runs[i]] { ReadRun(folderFd, run); });
+    for (unsigned i = 1; i < count; i++)
+      StartThread(readers[i], [folderFd, &run = runs[i]] { ReadRun(folderFd, run); });
     for (unsigned i = 0; i < count; i++)
       if (!readers[i].joinable()) ReadRun(folderFd, runs[i]);
     for (std::thread &reader : readers)
@@ -222,7 +223,6 @@ bool VisitHostFolder(const std::string &hostFolder, const std::function<void(siz
                      const std::function<bool(std::string_view name, EntryKind kind)> &visit) {
   return ReadFolder(hostFolder, true, reserve, visit);
 }
-
 
 size_t HostFolderSize(const std::string &hostFolder) {
   struct stat info;

@@ -45,8 +45,8 @@ QImage Decode(int fd, const char *kind, int iconSize) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int peramiru_decode_picture(int fd, const char *kind, int iconSize,
-                                                                             int *width, int *height,
-                                                                             PictureStorage storage, void *context) {
+                                                                              int *width, int *height,
+                                                                              PictureStorage storage, void *context) {
   try {
     QImage image = Decode(fd, kind, iconSize);
     if (image.isNull()) return kPictureDataUnreadable;

@@ -28,8 +28,8 @@ bool DecodeSound(int fd, const std::function<bool(const SoundFormat &)> &begin,
         sf_count_t got = format.Float ? sf_readf_float(sound, floats.data(), kChunkFrames)
                                       : sf_readf_short(sound, shorts.data(), kChunkFrames);
         if (got <= 0) break;
-        const void *samples = format.Float ? static_cast<const void *>(floats.data())
-                                           : static_cast<const void *>(shorts.data());
+        const void *samples =
+            format.Float ? static_cast<const void *>(floats.data()) : static_cast<const void *>(shorts.data());
         if (!frames(samples, static_cast<long>(got))) break;
       }
     }

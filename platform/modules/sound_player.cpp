@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-#include "platform/modules/sound_decoder.h"
 #include "platform/host/sound_module.h"
+#include "platform/modules/sound_decoder.h"
 
 namespace {
 

@@ -1,26 +1,26 @@
 // The application object's windowing half: the Qt application, the message
 // box of the exception guard, and the message loop of the main form.
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QWidget>
-#include <dlfcn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "platform/components/form.h"
+#include "platform/host/warning.h"
 #include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
 #include "platform/win/sound.h"
-#include "platform/host/warning.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "platform/text/encoding.h"
 #include "platform/components/form.h"
+#include "platform/text/encoding.h"
 
 namespace platform::qt {
 

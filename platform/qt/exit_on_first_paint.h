@@ -20,7 +20,13 @@ class ExitOnFirstPaint : public QObject {
   using QObject::QObject;
   bool eventFilter(QObject *, QEvent *event) override {
     if (event->type() == QEvent::Paint)
-      QMetaObject::invokeMethod(this, [] { std::fflush(nullptr); _exit(0); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [] {
+            std::fflush(nullptr);
+            _exit(0);
+          },
+          Qt::QueuedConnection);
     return false;
   }
 };

@@ -27,8 +27,7 @@ std::unique_ptr<ControlView> CreateView(TComponent *component, QWidget *parent) 
   if (auto *memo = dynamic_cast<TMemo *>(component)) return std::make_unique<TextView>(memo, parent);
   if (auto *image = dynamic_cast<TImage *>(component)) return std::make_unique<PictureView>(image, parent);
   if (auto *files = dynamic_cast<TFileListBox *>(component)) return std::make_unique<ListView>(files, parent);
-  if (auto *tree = dynamic_cast<TDirectoryListBox *>(component))
-    return std::make_unique<ListView>(tree, parent);
+  if (auto *tree = dynamic_cast<TDirectoryListBox *>(component)) return std::make_unique<ListView>(tree, parent);
   if (auto *drives = dynamic_cast<TDriveComboBox *>(component)) return std::make_unique<DriveView>(drives, parent);
   return nullptr;
 }

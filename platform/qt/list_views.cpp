@@ -30,7 +30,8 @@ QIcon FolderIcon(bool open) {
   QPainter painter(&pixmap);
   painter.setPen(QColor(128, 96, 0));
   painter.setBrush(QColor(240, 200, 80));
-  painter.drawPolygon(QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 4), QPoint(14, 4), QPoint(14, 13), QPoint(1, 13)}));
+  painter.drawPolygon(
+      QPolygon({QPoint(1, 3), QPoint(6, 3), QPoint(7, 4), QPoint(14, 4), QPoint(14, 13), QPoint(1, 13)}));
   if (open) {
     painter.setBrush(QColor(255, 232, 150));
     painter.drawPolygon(QPolygon({QPoint(4, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
@@ -292,8 +293,7 @@ class ListBox : public QListView {
   void ShowRow(int row) {
     if (row >= rows_->rowCount(QModelIndex())) row = -1;
     QItemSelectionModel *selection = selectionModel();
-    if (row < 0 ? !selection->hasSelection() : currentIndex().row() == row && selection->isRowSelected(row))
-      return;
+    if (row < 0 ? !selection->hasSelection() : currentIndex().row() == row && selection->isRowSelected(row)) return;
     syncing = true;
     if (row < 0) {
       selection->clearSelection();

@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QIcon>
-
 #include <functional>
 
 #include "platform/components/navigation.h"

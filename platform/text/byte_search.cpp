@@ -47,7 +47,7 @@ __attribute__((target("avx2"))) inline uint64_t Avx2Marks(const unsigned char *b
 
 // 64 places a step; the last places, fewer than 64, are left to memchr.
 __attribute__((target("avx2"))) int FindByAvx2(const unsigned char *bytes, int from, int end, uint32_t pattern,
-                                              char front, char back) {
+                                               char front, char back) {
   const int size = kPatternBytes;
   const __m256i first = _mm256_set1_epi8(front), last = _mm256_set1_epi8(back);
   int position = from;

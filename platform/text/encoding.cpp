@@ -260,8 +260,8 @@ class RoundTripCache {
   static constexpr int32_t kUnknown = -2;
   static int32_t Ask(int32_t c) {
     std::string utf8 = Utf8Of(c), cp932, back;
-    if (!ConvertWhole(Utf8ToCp932Converter(), utf8, cp932) ||
-        !ConvertWhole(Cp932ToUtf8Converter(), cp932, back) || back != utf8)
+    if (!ConvertWhole(Utf8ToCp932Converter(), utf8, cp932) || !ConvertWhole(Cp932ToUtf8Converter(), cp932, back) ||
+        back != utf8)
       return -1;
     auto byte = [&cp932](size_t i) { return static_cast<int32_t>(static_cast<unsigned char>(cp932[i])); };
     if (cp932.size() == 1) return byte(0);
@@ -308,14 +308,22 @@ size_t Utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
   size_t length;
   unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
   if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) length = 2;
-  else if (b == 0xE0) length = 3, low = 0xA0;
-  else if (b == 0xED) length = 3, high = 0x9F;
-  else if (b >= 0xE1 && b <= 0xEF) length = 3;
-  else if (b == 0xF0) length = 4, low = 0x90;
-  else if (b == 0xF4) length = 4, high = 0x8F;
-  else if (b >= 0xF1 && b <= 0xF3) length = 4;
-  else return 0;
+  if (b >= 0xC2 && b <= 0xDF)
+    length = 2;
+  else if (b == 0xE0)
+    length = 3, low = 0xA0;
+  else if (b == 0xED)
+    length = 3, high = 0x9F;
+  else if (b >= 0xE1 && b <= 0xEF)
+    length = 3;
+  else if (b == 0xF0)
+    length = 4, low = 0x90;
+  else if (b == 0xF4)
+    length = 4, high = 0x8F;
+  else if (b >= 0xF1 && b <= 0xF3)
+    length = 4;
+  else
+    return 0;
   if (avail < length) return 0;
   if (p[1] < low || p[1] > high) return 0;
   for (size_t i = 2; i < length; i++)

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/host/warning.h"
 #include "platform/text/cp932.h"
 #include "platform/win/drive_map.h"
 #include "platform/win/error.h"
 #include "platform/win/file_streams.h"
-#include "platform/host/warning.h"
 #include "platform/win/win_paths.h"
 
 namespace {
@@ -81,8 +81,7 @@ std::string FolderOfWorkingDir() {
 
 std::string GetCurrentDir() {
   CurrentState &state = State();
-  if (state.folder.empty() || state.mapLoads != platform::DriveMapLoads() ||
-      !WorkingDirIs(state.device, state.inode))
+  if (state.folder.empty() || state.mapLoads != platform::DriveMapLoads() || !WorkingDirIs(state.device, state.inode))
     Remember(state, FolderOfWorkingDir());
   return state.folder;
 }

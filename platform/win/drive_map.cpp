@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/text/cp932.h"
 #include "platform/host/warning.h"
+#include "platform/text/cp932.h"
 
 namespace platform {
 
@@ -54,8 +54,8 @@ std::string NormalHostFolder(const std::string &path) {
 std::string UnescapeMountPoint(const std::string &field) {
   std::string out;
   for (size_t i = 0; i < field.size(); i++) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' &&
+        field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
       out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
       i += 3;
       continue;
@@ -66,8 +66,7 @@ std::string UnescapeMountPoint(const std::string &field) {
 }
 
 bool StrictlyBelow(const std::string &path, const std::string &folder) {
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 bool IsMediaFolder(const std::string &mountPoint) {
@@ -156,9 +155,9 @@ void FollowMountTable(DriveMap &map) {
       continue;
     }
     char letter = it->first;
-    map.drives.erase(std::remove_if(map.drives.begin(), map.drives.end(),
-                                    [&](const DriveInfo &d) { return d.Letter == letter; }),
-                     map.drives.end());
+    map.drives.erase(
+        std::remove_if(map.drives.begin(), map.drives.end(), [&](const DriveInfo &d) { return d.Letter == letter; }),
+        map.drives.end());
     it = map.mounts.erase(it);
   }
   for (const Medium &medium : media) {

@@ -4,8 +4,8 @@
 #include <string>
 
 // Attribute bits of the file search.
-constexpr int faReadOnly = 1, faHidden = 2, faSysFile = 4, faVolumeID = 8,
-              faDirectory = 16, faArchive = 32, faAnyFile = 63;
+constexpr int faReadOnly = 1, faHidden = 2, faSysFile = 4, faVolumeID = 8, faDirectory = 16, faArchive = 32,
+              faAnyFile = 63;
 
 struct TSearchRec {
   std::string Name;  // code page 932, as the folder shows it

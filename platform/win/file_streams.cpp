@@ -136,7 +136,8 @@ unsigned refusedOpens = 0;
 bool PlaceInFolder(const std::string &winPath, const OpenFolder *&open, std::string &hostName) {
   size_t cut = cp932::LastSeparator(winPath);
   if (cut == std::string::npos) return false;
-  std::string_view folder = std::string_view(winPath).substr(0, cut + 1), name = std::string_view(winPath).substr(cut + 1);
+  std::string_view folder = std::string_view(winPath).substr(0, cut + 1),
+                   name = std::string_view(winPath).substr(cut + 1);
   if (!IsAbsoluteFolder(folder) || !IsEntryName(name)) return false;
   open = FolderOf(folder);  // null: errno says why
   if (open && !platform::HostNameOf(open->hostPath, name, hostName)) {

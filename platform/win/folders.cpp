@@ -10,12 +10,12 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/text/cp932.h"
-#include "platform/text/encoding.h"
 #include "platform/host/host_folder.h"
-#include "platform/win/name_registry.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
+#include "platform/text/cp932.h"
+#include "platform/text/encoding.h"
+#include "platform/win/name_registry.h"
 #include "platform/win/win_paths.h"
 
 namespace platform {
@@ -273,8 +273,8 @@ std::vector<std::string> Unread(const std::string &winFolder, int error) {
 std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) {
   std::string hostFolder = WinToHostPath(winFolder);
   Ahead &ahead = ListingAhead();
-  bool takeAhead = !ahead.hostFolder.empty() && ahead.hostFolder == hostFolder &&
-                   (!ahead.other || ahead.otherKind == kind);
+  bool takeAhead =
+      !ahead.hostFolder.empty() && ahead.hostFolder == hostFolder && (!ahead.other || ahead.otherKind == kind);
   if (!ahead.hostFolder.empty() && !takeAhead) ahead.Drop();  // only the first listings may take it
   if (hostFolder.empty()) return {};
   if (takeAhead && ahead.other) {  // the second of the two
@@ -352,9 +352,7 @@ SharedFolderReading::~SharedFolderReading() {
 
 std::vector<std::string> ListFiles(const std::string &winFolder) { return ListKind(winFolder, EntryKind::File); }
 
-std::vector<std::string> ListSubfolders(const std::string &winFolder) {
-  return ListKind(winFolder, EntryKind::Folder);
-}
+std::vector<std::string> ListSubfolders(const std::string &winFolder) { return ListKind(winFolder, EntryKind::Folder); }
 
 unsigned FailedFolderReads() { return failedFolderReads; }
 

@@ -158,7 +158,7 @@ class HeadWorkers {
 class HeadsJob {
  public:
   static constexpr unsigned kBatchFiles = 16;
-  static constexpr unsigned kBatches = 32;  // batches read and not yet all asked for, at most
+  static constexpr unsigned kBatches = 32;                    // batches read and not yet all asked for, at most
   static constexpr unsigned kSlots = kBatches * kBatchFiles;  // a file's slot: its index modulo kSlots
 
   // The files `folder` + names[i], of host names hostNames[i], or the same
@@ -167,10 +167,18 @@ class HeadsJob {
   // Workers that read in the process's descriptor table beyond
   // `sharedWorkers` leave the job to the others.
   HeadsJob(HeadWorkers &readers, int folderFd, std::string folder, std::vector<std::string> names,
-             std::vector<std::string> hostNames, std::vector<bool> ahead, size_t bytes, unsigned sharedWorkers)
-      : readers_(readers), folderFd_(folderFd), folder_(std::move(folder)), names_(std::move(names)),
-        hostNames_(std::move(hostNames)), ahead_(std::move(ahead)), bytes_(bytes), sharedWorkers_(sharedWorkers),
-        heads_(kSlots * bytes), files_(kSlots), batches_(kBatches) {
+           std::vector<std::string> hostNames, std::vector<bool> ahead, size_t bytes, unsigned sharedWorkers)
+      : readers_(readers),
+        folderFd_(folderFd),
+        folder_(std::move(folder)),
+        names_(std::move(names)),
+        hostNames_(std::move(hostNames)),
+        ahead_(std::move(ahead)),
+        bytes_(bytes),
+        sharedWorkers_(sharedWorkers),
+        heads_(kSlots * bytes),
+        files_(kSlots),
+        batches_(kBatches) {
     readers_.Start(this);
   }
 
@@ -431,7 +439,7 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
   int fd = fcntl(open->fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   currentJob = std::make_unique<HeadsJob>(*readers, fd, winFolder, std::move(names), std::move(hostNames),
-                                            std::move(ahead), bytes, room - kKeptForViews - kTaken);
+                                          std::move(ahead), bytes, room - kKeptForViews - kTaken);
 }
 
 }  // namespace platform

@@ -3,9 +3,9 @@
 
 #include <unistd.h>
 
-#include "platform/win/file_streams.h"
 #include "platform/host/module_loader.h"
 #include "platform/host/sound_module.h"
+#include "platform/win/file_streams.h"
 #include "platform/win/win_paths.h"
 
 namespace platform {

@@ -2,8 +2,8 @@
 // replaced by something else, grown or shrunk, an archive resized while it
 // is being listed. Each ends in the view of what is there now, never in a
 // crash or a hang.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +52,8 @@ const std::vector<ChangeCase> &VanishingCases() {
 
 TEST_F(HostileTest, FileThatVanishesBetweenListingAndViewing) {
   const std::string good = ReadFile(kFixtures + "/views/pal1.bmp");
-  const std::vector<std::string> names = {"note.txt", "page.doc", "pack.lzh", "pic.bmp", "icon.ICO", "tone.wav", "x.SWP"};
+  const std::vector<std::string> names = {"note.txt", "page.doc", "pack.lzh", "pic.bmp",
+                                          "icon.ICO", "tone.wav", "x.SWP"};
   for (const ChangeCase &c : VanishingCases()) {
     SCOPED_TRACE(c.name);
     dir.Write("shown.bmp", good);
@@ -106,17 +107,27 @@ TEST_F(HostileTest, FileThatGrowsOrShrinksBetweenListingAndViewing) {
   };
   const std::string big(1 << 20, 'g');
   const std::vector<Case> cases = {
-      {"grows.txt", "short", big, {" ", std::string(1999, 'g') + ".*"},
+      {"grows.txt",
+       "short",
+       big,
+       {" ", std::string(1999, 'g') + ".*"},
        "3 grows.txt" + std::string(14, ' ') + std::string(199, 'g') + ".*"},
-      {"shrinks.txt", std::string(5000, 's'), "ab", {" ", "ab" + std::string(1998, '.') + "*"},
+      {"shrinks.txt",
+       std::string(5000, 's'),
+       "ab",
+       {" ", "ab" + std::string(1998, '.') + "*"},
        "5 shrinks.txt" + std::string(12, ' ') + "ab" + std::string(198, '.') + "*"},
-      {"emptied.txt", std::string(5000, 's'), "", {" ", std::string(2000, '.') + "*"},
+      {"emptied.txt",
+       std::string(5000, 's'),
+       "",
+       {" ", std::string(2000, '.') + "*"},
        "1 emptied.txt" + std::string(12, ' ') + std::string(200, '.') + "*"},
-      {"grows.lzh", LzhMember("one.txt"),
+      {"grows.lzh",
+       LzhMember("one.txt"),
        LzhMember("one.txt") + std::string(10000, '\0') + LzhMember("two.txt"),
-       {"    one.txt", "    two.txt"}, ""},
-      {"shrinks.lzh", LzhMember("one.txt") + LzhMember("two.txt"), LzhMember("one.txt"),
-       {"    one.txt"}, ""},
+       {"    one.txt", "    two.txt"},
+       ""},
+      {"shrinks.lzh", LzhMember("one.txt") + LzhMember("two.txt"), LzhMember("one.txt"), {"    one.txt"}, ""},
       {"emptied.lzh", LzhMember("one.txt"), "", {}, ""},
   };
   for (const Case &c : cases) dir.Write(c.name, c.before);

@@ -3,15 +3,15 @@
 // open, the heads read ahead and their workers) never takes what the views
 // need, so every file is listed and viewed as under no limit. Each limit
 // runs in a process of its own, started afresh.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "platform/win/file_streams.h"
 #include "platform/components/form.h"
+#include "platform/win/file_streams.h"
 #include "state/texts.h"
 #include "tests/support/headless_window.h"
 
@@ -48,8 +48,7 @@ TEST(DescriptorLimitDeathTest, TheWindowListsAndViewsEveryFile) {
         if (lines.size() != kFiles + 1) return 3;
         for (int i = 0; i < kFiles; i++)
           if (lines[i + 1].substr(25, 5) != "file ") return 4;
-        if (!window.Click("f1007.txt") || window.Lines().size() != 3 || window.Lines()[2].rfind("file 7.", 0))
-          return 5;
+        if (!window.Click("f1007.txt") || window.Lines().size() != 3 || window.Lines()[2].rfind("file 7.", 0)) return 5;
       }
       return platform::DescriptorsRefused() ? 6 : 0;
     };

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/win/error.h"
 #include "platform/components/image.h"
-#include "platform/win/file_streams.h"
 #include "platform/modules/sound_decoder.h"
+#include "platform/win/error.h"
+#include "platform/win/file_streams.h"
 #include "readers/code_table.h"
-#include "tests/support/headless_window.h"
 #include "state/viewer_state.h"
+#include "tests/support/headless_window.h"
 #include "views/one_line_listing.h"
 
 using namespace testing_support;

@@ -1,6 +1,8 @@
 // Hard names in the window, as files and as folders: every row of the file
 // list and every folder of the tree opens exactly its own file, in the
 // single view and the one-line listing.
+#include "tests/support/hard_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/current_folder.h"
 #include "platform/components/form.h"
+#include "platform/win/current_folder.h"
 #include "state/texts.h"
-#include "tests/support/hard_names.h"
 #include "tests/support/headless_window.h"
 
 using namespace testing_support;

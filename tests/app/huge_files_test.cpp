@@ -34,8 +34,7 @@ TEST_F(HostileHugeFile, PreviewAndListingReadOnlyTheHead) {
   EXPECT_EQ(Lines()[2], "head of a huge file" + std::string(1981, '.') + "*");
   EXPECT_EQ(List(), "");
   ASSERT_EQ(Lines().size(), 2u);
-  EXPECT_EQ(Lines()[1],
-            "0 huge.txt" + std::string(15, ' ') + "head of a huge file" + std::string(181, '.') + "*");
+  EXPECT_EQ(Lines()[1], "0 huge.txt" + std::string(15, ' ') + "head of a huge file" + std::string(181, '.') + "*");
 }
 
 // Past 4 GiB with the other endings: the readers take their fixed blocks

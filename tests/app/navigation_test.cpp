@@ -9,9 +9,9 @@
 #include "app/window_texts.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
-#include "tests/support/headless_window.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
+#include "tests/support/headless_window.h"
 
 using namespace testing_support;
 
@@ -167,11 +167,13 @@ TEST(NavigationUnderChange, ARowKeepsOpeningItsFileWhileNewNamesCome) {
   } steps[] = {
       {"a drive that is not ready", [&] { form()->DriveComboBox1->SetDrive('e'); }},
       {"the chooser opened", [&] { form()->DriveComboBox1->Refresh(); }},
-      {"the folder left and entered again", [&] {
+      {"the folder left and entered again",
+       [&] {
          form()->DirectoryListBox1->SetDirectory("C:\\sub");
          form()->DirectoryListBox1->SetDirectory("C:\\");
        }},
-      {"another drive and back", [&] {
+      {"another drive and back",
+       [&] {
          form()->DriveComboBox1->SetDrive('d');
          form()->DriveComboBox1->SetDrive('c');
        }},

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/folders.h"
 #include "platform/components/form.h"
+#include "platform/win/folders.h"
 #include "state/texts.h"
 #include "tests/support/file_builders.h"
 #include "tests/support/fuse_fixture.h"
@@ -99,8 +99,8 @@ TEST_F(ReadErrorsTest, AFolderThatCannotBeReadSaysSo) {
   for (bool atOpen : {false, true}) {
     SCOPED_TRACE(atOpen);
     Close();
-    medium = std::make_unique<FuseFixture>(source.path(),
-                                           FuseFaults{.eioFolders = {"sub"}, .foldersFailAtOpen = atOpen});
+    medium =
+        std::make_unique<FuseFixture>(source.path(), FuseFaults{.eioFolders = {"sub"}, .foldersFailAtOpen = atOpen});
     PERAMIRU_SKIP_UNLESS_MOUNTED(*medium);
     drives = std::make_unique<ScopedDrives>("C=" + medium->path());
     window = std::make_unique<HeadlessWindow>(medium->path());

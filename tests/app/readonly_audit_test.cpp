@@ -46,8 +46,8 @@ TEST_F(ReadOnlyAudit, HeadlessSessionWalkingTheWholeTreeChangesNothing) {
     for (int row = 0; row < form->FileListBox1->Count(); row++, rowsViewed++)
       Application->Dispatch([&] { form->FileListBox1->UserSelect(row); });
     Application->Dispatch([&] { form->KL1->Click(); });
-    EXPECT_EQ(form->Memo1->Lines.size(), static_cast<size_t>(form->FileListBox1->Count()) + 1 -
-                                             (folder == "C:\\WINDOWS" ? 1 : 0))
+    EXPECT_EQ(form->Memo1->Lines.size(),
+              static_cast<size_t>(form->FileListBox1->Count()) + 1 - (folder == "C:\\WINDOWS" ? 1 : 0))
         << folder;
     int level = 0;
     for (const auto &row : form->DirectoryListBox1->Rows())

@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "platform/win/current_folder.h"
-#include "platform/win/folders.h"
 #include "platform/components/form.h"
 #include "platform/host/host_folder.h"
+#include "platform/win/current_folder.h"
+#include "platform/win/folders.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/hostile_cases.h"
 #include "tests/support/refuse_threads.h"

@@ -228,7 +228,8 @@ void MeasureKeys(Setup &s) {
   Figures endAnswer{"End", {}}, endPane{"End, pane", {}};
   Figures pageAnswer{"PageDown", {}}, pagePane{"PageDown, pane", {}};
   Figures letterAnswer{"TypedLetter", {}}, letterPane{"TypedLetter, pane", {}};
-  Figures endQt{"End, setPlainText", {}}, pageQt{"PageDown, setPlainText", {}}, letterQt{"TypedLetter, setPlainText", {}};
+  Figures endQt{"End, setPlainText", {}}, pageQt{"PageDown, setPlainText", {}},
+      letterQt{"TypedLetter, setPlainText", {}};
   int rows = s.files->model()->rowCount();
   for (int i = 0; i < kKeySamples; i++) {
     // From the first row each time, the selection made as a click makes it.

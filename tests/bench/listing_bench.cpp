@@ -96,10 +96,11 @@ int ReportPeakMemory(Folder &folder) {
   }
   double limit = 3 * text + 50 * kMiB;
   bool ok = wholePeak <= limit;
-  std::printf("peak memory of the listing of %d files: %.1f MiB (the list and the window: %.1f MiB more), "
-              "pane text %.1f MiB, target <= %.1f MiB %s\n",
-              folder.files, listingPeak / kMiB, (wholePeak - listingPeak) / kMiB, text / kMiB, limit / kMiB,
-              ok ? "ok" : "OVER");
+  std::printf(
+      "peak memory of the listing of %d files: %.1f MiB (the list and the window: %.1f MiB more), "
+      "pane text %.1f MiB, target <= %.1f MiB %s\n",
+      folder.files, listingPeak / kMiB, (wholePeak - listingPeak) / kMiB, text / kMiB, limit / kMiB,
+      ok ? "ok" : "OVER");
   return ok ? 0 : 1;
 }
 
@@ -112,6 +113,7 @@ int main(int argc, char **argv) {
   benchmark::RegisterBenchmark("PlainLoop10k", PlainLoop, std::ref(small))->Unit(benchmark::kMillisecond)->MinTime(2);
   benchmark::RegisterBenchmark("Listing100k", Listing, std::ref(big))->Unit(benchmark::kMillisecond)->MinTime(2);
   benchmark::RegisterBenchmark("PlainLoop100k", PlainLoop, std::ref(big))->Unit(benchmark::kMillisecond)->MinTime(2);
-  int ratios = bench::RunAndReport(argc, argv, {{"Listing10k", "PlainLoop10k", 1.5}, {"Listing100k", "PlainLoop100k", 1.5}});
+  int ratios =
+      bench::RunAndReport(argc, argv, {{"Listing10k", "PlainLoop10k", 1.5}, {"Listing100k", "PlainLoop100k", 1.5}});
   return memory | ratios;
 }

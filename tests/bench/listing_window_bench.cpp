@@ -39,9 +39,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/encoding.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/unshaped_text.h"
+#include "platform/text/encoding.h"
 #include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"
 
@@ -342,10 +342,11 @@ int Run(int rounds) {
       std::printf("the setPlainText sample failed\n");
       return 1;
     }
-    std::printf("round %d: window listing %.3f s CPU, %.3f s wall, peak %.1f MiB; plain loop %.3f s CPU, %.3f s "
-                "wall; setPlainText %.3f s CPU, %.3f s wall, peak %.1f MiB\n",
-                round + 1, listing.cpu, listing.wall, listing.peak / kMiB, plain.cpu, plain.wall, setText.cpu,
-                setText.wall, setText.peak / kMiB);
+    std::printf(
+        "round %d: window listing %.3f s CPU, %.3f s wall, peak %.1f MiB; plain loop %.3f s CPU, %.3f s "
+        "wall; setPlainText %.3f s CPU, %.3f s wall, peak %.1f MiB\n",
+        round + 1, listing.cpu, listing.wall, listing.peak / kMiB, plain.cpu, plain.wall, setText.cpu, setText.wall,
+        setText.peak / kMiB);
     std::fflush(stdout);
     listings.push_back(listing), loops.push_back(plain), setTexts.push_back(setText);
   }
@@ -363,19 +364,21 @@ int Run(int rounds) {
   double textBytes = listings.front().textBytes;
   double limit = 3 * textBytes + 50 * kMiB;
 
-  std::printf("medians of %d rounds: window listing %.3f s CPU, %.3f s wall; plain loop %.3f s CPU, %.3f s wall; "
-              "setPlainText %.3f s CPU, %.3f s wall\n",
-              rounds, listingCpu, listingWall, loopCpu, loopWall, setCpu, setWall);
+  std::printf(
+      "medians of %d rounds: window listing %.3f s CPU, %.3f s wall; plain loop %.3f s CPU, %.3f s wall; "
+      "setPlainText %.3f s CPU, %.3f s wall\n",
+      rounds, listingCpu, listingWall, loopCpu, loopWall, setCpu, setWall);
   bool ok = PrintRatio("ListingWindowCpu / LoopAndSetPlainTextCpu", listingCpu, loopCpu + setCpu);
   ok &= PrintRatio("ListingWindowWall / LoopAndSetPlainTextWall", listingWall, loopWall + setWall);
   // The whole process at its peak, Qt's own start and the file list of the
   // big folder included.
   double own = peak;
   bool peakOk = own <= limit;
-  std::printf("peak memory of the window listing of %d files: %.1f MiB, of which %.1f MiB at Qt's start and %.1f "
-              "MiB before the command; pane text %.1f MiB; setPlainText alone: %.1f MiB, %.1f MiB at Qt's start\n",
-              kFiles, peak / kMiB, qtStart / kMiB, peakBefore / kMiB, textBytes / kMiB,
-              median(setTexts, &Sample::peak) / kMiB, median(setTexts, &Sample::qtStart) / kMiB);
+  std::printf(
+      "peak memory of the window listing of %d files: %.1f MiB, of which %.1f MiB at Qt's start and %.1f "
+      "MiB before the command; pane text %.1f MiB; setPlainText alone: %.1f MiB, %.1f MiB at Qt's start\n",
+      kFiles, peak / kMiB, qtStart / kMiB, peakBefore / kMiB, textBytes / kMiB, median(setTexts, &Sample::peak) / kMiB,
+      median(setTexts, &Sample::qtStart) / kMiB);
   std::printf("ratio ListingWindowPeak / (3 x PaneText + 50 MiB) = %.2f (%.1f / %.1f MiB, target <= 1.00) %s\n",
               own / limit, own / kMiB, limit / kMiB, peakOk ? "ok" : "OVER");
   return ok && peakOk ? 0 : 1;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/window_texts.h"
-#include "platform/text/encoding.h"
 #include "platform/components/form.h"
 #include "platform/components/memo.h"
 #include "platform/qt/form_window.h"
+#include "platform/text/encoding.h"
 
 namespace {
 

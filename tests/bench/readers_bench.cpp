@@ -11,12 +11,12 @@
 #include <string>
 
 #include "readers/code_table.h"
-#include "readers/word_reader.h"
 #include "readers/lzh_listing.h"
-#include "tests/bench/ratio.h"
-#include "tests/support/headless_window.h"
+#include "readers/word_reader.h"
 #include "state/panes.h"
 #include "state/viewer_state.h"
+#include "tests/bench/ratio.h"
+#include "tests/support/headless_window.h"
 
 using namespace testing_support;
 
@@ -44,7 +44,8 @@ void FillUnitsFromTable() {
   int rows = 0;
   while (rows < kCodeTableRows && !UnicodeCodes[rows].empty()) rows++;
   for (int i = 0; i < kUnits; i++) {
-    unsigned unit = std::stoul(std::string(UnicodeCodes[static_cast<long>(i) * (rows - 1) / (kUnits - 1)]), nullptr, 16);
+    unsigned unit =
+        std::stoul(std::string(UnicodeCodes[static_cast<long>(i) * (rows - 1) / (kUnits - 1)]), nullptr, 16);
     DocBuffer[2 * i] = unit & 0xFF;
     DocBuffer[2 * i + 1] = unit >> 8;
   }
@@ -83,8 +84,10 @@ std::string WordUnicodeLinear() {
     unsigned char low = DocBuffer[position], high = DocBuffer[position + 1];
     if (low == 0 && high == 0) break;
     if (high == 0) {
-      if (low == 0x0D) output += "\r\n";
-      else if (low >= 0x20 && low < 0x80) output += static_cast<char>(low);
+      if (low == 0x0D)
+        output += "\r\n";
+      else if (low >= 0x20 && low < 0x80)
+        output += static_cast<char>(low);
       continue;
     }
     CodeLow = low;

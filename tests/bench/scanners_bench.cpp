@@ -170,16 +170,16 @@ std::string CorpusArchives() {
 }
 
 // The listing's own search.
-int FindListing(const unsigned char *bytes, int from, int end) { return platform::FindFourBytes(bytes, from, end, "lh5-"); }
+int FindListing(const unsigned char *bytes, int from, int end) {
+  return platform::FindFourBytes(bytes, from, end, "lh5-");
+}
 
 struct NamedFinder {
   const char *name;
   Finder find;
 };
-const NamedFinder kFinders[] = {{"Listing", FindListing},
-                                {"Memchr", FindMemchr},
-                                {"Memmem", FindMemmem},
-                                {"Plain", FindPlain}};
+const NamedFinder kFinders[] = {
+    {"Listing", FindListing}, {"Memchr", FindMemchr}, {"Memmem", FindMemmem}, {"Plain", FindPlain}};
 
 // Times the finding alone, not the copies into the window.
 void BM_Find(benchmark::State &state, const Archive *archive, Finder find) {

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "app/window_texts.h"
-#include "platform/text/encoding.h"
 #include "platform/qt/form_window.h"
+#include "platform/text/encoding.h"
 #include "tests/bench/window_probes.h"
 #include "tests/support/headless_window.h"
 
@@ -298,8 +298,8 @@ int main(int argc, char **argv) {
     double oursMedian = Percentile(ours, 0.5), oursP95 = Percentile(ours, 0.95);
     double theirsMedian = Percentile(theirs, 0.5), theirsP95 = Percentile(theirs, 0.95);
     std::printf("%s: median %.3f ms, p95 %.3f ms (%zu samples); %s: median %.3f ms, p95 %.3f ms (%zu samples)\n",
-                c.view, oursMedian * 1e3, oursP95 * 1e3, ours.size(), c.baseline, theirsMedian * 1e3,
-                theirsP95 * 1e3, theirs.size());
+                c.view, oursMedian * 1e3, oursP95 * 1e3, ours.size(), c.baseline, theirsMedian * 1e3, theirsP95 * 1e3,
+                theirs.size());
     if (c.file) {
       bool ok = oursP95 <= kSingleViewP95;
       std::printf("p95 %s = %.3f ms (target <= %.2f ms) %s\n", c.view, oursP95 * 1e3, kSingleViewP95 * 1e3,
@@ -313,8 +313,9 @@ int main(int argc, char **argv) {
     if (!ok) status = 1;
   }
   if (setup)
-    std::printf("floor under ListingView beside its setPlainText: the plain loop over the folder's %d files = %.3f ms\n",
-                kFolderFiles, PlainLoopMs(setup->dir.path()));
+    std::printf(
+        "floor under ListingView beside its setPlainText: the plain loop over the folder's %d files = %.3f ms\n",
+        kFolderFiles, PlainLoopMs(setup->dir.path()));
   if (checkFailed) std::printf("a view or its baseline did not paint what it must: see the errors above\n");
   setup.reset();
   benchmark::Shutdown();

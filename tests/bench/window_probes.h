@@ -56,8 +56,7 @@ inline bool WaitForPaint(const PaintCounter *counter, int before, int waitMs) {
 // pane is held to.
 class QtBox {
  public:
-  QtBox(const QFont &font, const QWidget *mainWindow, const QPlainTextEdit *pane)
-      : window_(new QWidget), pane_(pane) {
+  QtBox(const QFont &font, const QWidget *mainWindow, const QPlainTextEdit *pane) : window_(new QWidget), pane_(pane) {
     window_->setFont(font);
     window_->resize(mainWindow->size());
     box_ = new QPlainTextEdit(window_);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "state/texts.h"
 #include "tests/support/cat_runner.h"
 #include "tests/support/test_support.h"
-#include "state/texts.h"
 
 using namespace testing_support;
 
@@ -37,7 +37,7 @@ class CliTest : public ::testing::Test {
     Put("X.SWP", "never read");
     Put("BAD.BMP", "BM\x10\x00\x00\x00junk, not a picture");
     Put("\xe6\x97\xa5\xe6\x9c\xac.txt", "\x93\xfa\x96\x7b");  // "日本.txt" holding "日本" in Shift-JIS
-    Put("\x82.txt", "x");  // a host name that is not UTF-8
+    Put("\x82.txt", "x");                                     // a host name that is not UTF-8
     Put("REAL/target.txt", "target");
     Put("LIST/A.TXT", "hello");
     Put("LIST/B.TXT", "");
@@ -74,7 +74,7 @@ struct Case {
   std::vector<std::string> args;
   const char *cwd;  // inside the drive root
   int exitCode;
-  std::string out;             // stdout, exactly (unless outHas is set)
+  std::string out;               // stdout, exactly (unless outHas is set)
   const char *outHas = nullptr;  // text stdout must hold instead
   const char *errHas = nullptr;  // text stderr must hold; null: stderr empty
 };
@@ -102,26 +102,44 @@ TEST_F(CliTest, ViewsPrintsAndExits) {
       // The single-file view.
       {"ten bytes, in a folder", {"TEN.TXT"}, "DATA", 0, "C:\\DATA\\TEN.TXT\n \n" + tenPreview + "\n"},
       {"ten bytes, relative from the root", {"DATA/TEN.TXT"}, "", 0, "C:\\DATA\\TEN.TXT\n \n" + tenPreview + "\n"},
-      {"ten bytes, absolute, lexically normalised", {"{C}/EMPTY/../DATA/./TEN.TXT"}, "LIST", 0,
+      {"ten bytes, absolute, lexically normalised",
+       {"{C}/EMPTY/../DATA/./TEN.TXT"},
+       "LIST",
+       0,
        "C:\\DATA\\TEN.TXT\n \n" + tenPreview + "\n"},
       {"ten bytes in the root, raw", {"--raw", "TEN.TXT"}, "", 0, "C:\\TEN.TXT\r\n \r\n" + tenPreview + "\r\n"},
       {"option after the file", {"TEN.TXT", "--raw"}, "", 0, "C:\\TEN.TXT\r\n \r\n" + tenPreview + "\r\n"},
       {"a dot-file gets a row of its own", {".hidden"}, "", 0, "C:\\.hidden\n \nabc" + std::string(1997, '.') + "*\n"},
-      {"a link is viewed where it stands", {"LINKS/alias.txt"}, "", 0,
+      {"a link is viewed where it stands",
+       {"LINKS/alias.txt"},
+       "",
+       0,
        "C:\\LINKS\\alias.txt\n \ntarget" + std::string(1994, '.') + "*\n"},
-      {"a link by absolute path from elsewhere", {"{C}/LINKS/alias.txt"}, "DATA", 0,
+      {"a link by absolute path from elsewhere",
+       {"{C}/LINKS/alias.txt"},
+       "DATA",
+       0,
        "C:\\LINKS\\alias.txt\n \ntarget" + std::string(1994, '.') + "*\n"},
       {"refusal", {"X.SWP"}, "", 0, kRefusalUtf8 + "\n"},
       {"refusal, raw", {"--raw", "X.SWP"}, "", 0, std::string(kRefusal) + "\r\n"},
       {"sound announced, not played", {"POP.WAV"}, "", 0, "C:\\POP.WAV\n\n\n\n\n" + kSoundNoticeUtf8 + "\n"},
-      {"sound, raw: three LF bytes in the first line", {"--raw", "POP.WAV"}, "", 0,
+      {"sound, raw: three LF bytes in the first line",
+       {"--raw", "POP.WAV"},
+       "",
+       0,
        "C:\\POP.WAV\n\n\n\r\n\r\n" + std::string(kSoundNotice) + "\r\n"},
       {"picture prints nothing", {"PIC.BMP"}, "", 0, ""},
       {"damaged picture", {"BAD.BMP"}, "", 1, "", nullptr, "BAD.BMP"},
       {"picture name without a dot", {"PICTUREBMP"}, "", 1, "", nullptr, "PICTUREBMP"},
-      {"Shift-JIS name and text, raw", {"--raw", kNihonUtf8 + ".txt"}, "", 0,
+      {"Shift-JIS name and text, raw",
+       {"--raw", kNihonUtf8 + ".txt"},
+       "",
+       0,
        "C:\\" + kNihonCp932 + ".txt\r\n \r\n" + kNihonCp932 + std::string(1996, '.') + "*\r\n"},
-      {"Shift-JIS name and text in UTF-8", {kNihonUtf8 + ".txt"}, "", 0,
+      {"Shift-JIS name and text in UTF-8",
+       {kNihonUtf8 + ".txt"},
+       "",
+       0,
        "C:\\" + kNihonUtf8 + ".txt\n \n" + kNihonUtf8 + std::string(1996, '.') + "*\n"},
       // A host name that is not UTF-8 (nor code page 932) is shown with "?".
       {"broken bytes, raw", {"--raw", "\x82.txt"}, "", 0, "C:\\?.txt\r\n \r\nx" + std::string(1999, '.') + "*\r\n"},
@@ -129,7 +147,10 @@ TEST_F(CliTest, ViewsPrintsAndExits) {
       // The one-line listing.
       {"listing of a folder", {"--lines", "LIST"}, "", 0, listing},
       {"listing of the current directory", {"--lines"}, "LIST", 0, listing},
-      {"listing, raw", {"--lines", "--raw", "{C}/LIST"}, "EMPTY", 0,
+      {"listing, raw",
+       {"--lines", "--raw", "{C}/LIST"},
+       "EMPTY",
+       0,
        "C:\\LIST" + std::string(kFolderSuffix) + "\r\n" + listedA + "\r\n" + listedB + "\r\n"},
       {"listing of an empty folder", {"--lines", "EMPTY"}, "", 0, "C:\\EMPTY" + kFolderSuffixUtf8 + "\n"},
       // What is not a file to view, or not a folder to list.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/error.h"
 #include "platform/components/image.h"
+#include "platform/win/error.h"
 #include "state/texts.h"
 #include "tests/support/cat_runner.h"
 #include "tests/support/hostile_cases.h"

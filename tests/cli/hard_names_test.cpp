@@ -1,5 +1,7 @@
 // peramiru-cat on hard names, as files and as folders: every path it is
 // given views exactly its own file, and every folder lists its own.
+#include "tests/support/hard_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "state/texts.h"
 #include "tests/support/cat_runner.h"
-#include "tests/support/hard_names.h"
 
 using namespace testing_support;
 using robustness::RawLines;

@@ -54,7 +54,9 @@ TEST_F(TerminalTest, ControlCharactersAreShownInCaretNotation) {
   dir.Write("rich.doc", RtfDocument("rich" + kEscapes + "red"));
   // DEL is the one control byte the preview keeps; C1 controls cannot come
   // out of code page 932.
-  dir.Write("del.txt", "a\x7f" "b");
+  dir.Write("del.txt",
+            "a\x7f"
+            "b");
   dir.Write("tab.doc", PlainDocument("one\ttwo\rthree"));
   dir.Write("name" + kEscapes + ".txt", "x");
 
@@ -63,8 +65,10 @@ TEST_F(TerminalTest, ControlCharactersAreShownInCaretNotation) {
     std::vector<std::string> args;
     std::vector<std::string> lines;  // stdout, line by line
   } cases[] = {
-      {"LZH member name", {"names.lzh"},
-       {"C:\\names.lzh", " ", " \xe5\x9c\xa7\xe7\xb8\xae\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x82\x8b"
+      {"LZH member name",
+       {"names.lzh"},
+       {"C:\\names.lzh", " ",
+        " \xe5\x9c\xa7\xe7\xb8\xae\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x82\x8b"
         "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab",
         "    evil" + kEscapesShown + ".txt", "    fine.txt", ""}},
       {"text of a document shown unchanged", {"plain.doc"}, {"C:\\plain.doc", "wd5 ", "title" + kEscapesShown + "red"}},
@@ -73,7 +77,9 @@ TEST_F(TerminalTest, ControlCharactersAreShownInCaretNotation) {
       // TAB, CR and LF pass: a lone CR stays inside its line.
       {"TAB and CR pass", {"tab.doc"}, {"C:\\tab.doc", "wd5 ", "one\ttwo\rthree"}},
       // A file name never carries a control character: it is shown with "?".
-      {"file name", {"name" + kEscapes + ".txt"}, {"C:\\name?]2;PWNED??[31m.txt", " ", "x" + std::string(1999, '.') + "*"}},
+      {"file name",
+       {"name" + kEscapes + ".txt"},
+       {"C:\\name?]2;PWNED??[31m.txt", " ", "x" + std::string(1999, '.') + "*"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,8 +140,9 @@ TEST_F(TerminalTest, ExitStatusSaysWhetherTheFileWasReadAsAUser) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their rights";
   auto closed = RunCat({"closed.txt"}, dir.path(), dir.path());
   EXPECT_EQ(closed.exitCode, 1);
-  EXPECT_EQ(closed.out, "C:\\closed.txt\n\xe3\x81\x93\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xaf"
-                        "\xe9\x96\x8b\xe3\x81\x91\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n");
+  EXPECT_EQ(closed.out,
+            "C:\\closed.txt\n\xe3\x81\x93\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xaf"
+            "\xe9\x96\x8b\xe3\x81\x91\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n");
 }
 
 // Every message on stderr shows the names and paths it holds, from the
@@ -156,12 +163,22 @@ TEST_F(TerminalTest, MessagesShowNamesInVisibleForms) {
   } cases[] = {
       {"a missing file", {"gone" + kEscapes + ".txt"}, 1, "peramiru-cat: gone" + kEscapesShown + ".txt: "},
       {"an unknown option", {"--x" + kEscapes}, 2, "peramiru-cat: unknown option --x" + kEscapesShown + "\n"},
-      {"a byte that is not UTF-8: 8-bit CSI", {"\x9b" "2J.txt"}, 1, "peramiru-cat: M-^[2J.txt: "},
+      {"a byte that is not UTF-8: 8-bit CSI",
+       {"\x9b"
+        "2J.txt"},
+       1,
+       "peramiru-cat: M-^[2J.txt: "},
       {"bytes that are not UTF-8: code page 932", {"\x93\xfa.txt"}, 1, "peramiru-cat: M-^SM-z.txt: "},
-      {"a C1 control in UTF-8", {"\xc2\x9b" "2J.txt"}, 1, "peramiru-cat: M-^[2J.txt: "},
+      {"a C1 control in UTF-8",
+       {"\xc2\x9b"
+        "2J.txt"},
+       1,
+       "peramiru-cat: M-^[2J.txt: "},
       {"DEL and a line break", {"del\x7f\nnext.txt"}, 1, "peramiru-cat: del^?^Jnext.txt: "},
       {"a folder given as FILE", {"dir" + kEscapes}, 1, "peramiru-cat: dir" + kEscapesShown + ": is a folder"},
-      {"a file given to --lines", {"--lines", "file" + kEscapes + ".txt"}, 1,
+      {"a file given to --lines",
+       {"--lines", "file" + kEscapes + ".txt"},
+       1,
        "peramiru-cat: file" + kEscapesShown + ".txt: is not a folder"},
       {"a picture that does not load", {"bad" + kEscapes + ".bmp"}, 1, "peramiru-cat: bad" + kEscapesShown + ".bmp: "},
       {"a folder on no drive", {dir / ("out" + kEscapes + "/off.txt")}, 1, "/out" + kEscapesShown + " is under none"},

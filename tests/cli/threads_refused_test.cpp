@@ -3,8 +3,8 @@
 // would start (the folder read ahead, its readers in runs, the heads read
 // ahead), each does the work on the calling thread and gives the same
 // output as with threads.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,9 +97,9 @@ TEST_F(ThreadsRefused, TheWindowUnderAPidsLimitStartsAndPaints) {
 #else
   std::ofstream(group + "/pids.max") << "2\n";
 #endif
-  auto r = RunProgram("/bin/sh", {"-c", "echo $$ > " + group + "/cgroup.procs && exec \"$0\"", kWindowProgram},
-                      folder->path(), folder->path(), {},
-                      {"QT_QPA_PLATFORM=offscreen", "PERAMIRU_EXIT_ON_FIRST_PAINT=1"});
+  auto r =
+      RunProgram("/bin/sh", {"-c", "echo $$ > " + group + "/cgroup.procs && exec \"$0\"", kWindowProgram},
+                 folder->path(), folder->path(), {}, {"QT_QPA_PLATFORM=offscreen", "PERAMIRU_EXIT_ON_FIRST_PAINT=1"});
   std::string events = testing_support::ReadFile(group + "/pids.events");
   rmdir(group.c_str());
   EXPECT_EQ(r.exitCode, 0) << r.err;

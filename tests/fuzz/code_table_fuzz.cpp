@@ -3,8 +3,8 @@
 // for the code units a Word document could hold: the first ones the
 // input names, and a fixed few.
 #include "readers/code_table.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "state/viewer_state.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // raises the loader's error, which is the clean end for it.
 #include <string>
 
-#include "platform/win/error.h"
 #include "platform/components/image.h"
+#include "platform/win/error.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The sound service up to the device: the input is a .wav file of the
 // drive, decoded as the player decodes it, every run of samples read as the
 // device would read it.
-#include <cstdlib>
-
 #include <unistd.h>
 
-#include "platform/win/file_streams.h"
+#include <cstdlib>
+
 #include "platform/modules/sound_decoder.h"
+#include "platform/win/file_streams.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -40,8 +40,8 @@ TEST(RowFontTest, EveryCharacterOfANameLiesInsideItsRow) {
   // Low lines, descenders, accents and marks, bars, brackets, tall kana and
   // kanji; some in the fitting's own probe, some not.
   const char *names[] = {
-      "__________",     "猫_sjis.txt",   "gjpqy,;",       "ｇｊｐｑｙ＿",   "ЁÅ¨´｀＾",     "ﾎﾟﾊﾞ",
-      "￣｜|",          "（）［］【】「」", "ぎ√∬♪",         "鬱龠驫",         "Ωδ∂Ж",         "Q@$%&",
+      "__________", "猫_sjis.txt",      "gjpqy,;", "ｇｊｐｑｙ＿", "ЁÅ¨´｀＾", "ﾎﾟﾊﾞ",
+      "￣｜|",      "（）［］【】「」", "ぎ√∬♪",   "鬱龠驫",       "Ωδ∂Ж",     "Q@$%&",
   };
   struct Height {
     int row, pixels;  // the row's height, and the font's size that fits it

@@ -2,6 +2,8 @@
 // setPlainText, side by side in one window under Qt's offscreen platform:
 // whatever the memo holds and whatever it held before, the pane ends with
 // the same text, blocks, formats, cursor, history and scroll bar.
+#include "platform/qt/text_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,9 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text/encoding.h"
 #include "platform/components/memo.h"
-#include "platform/qt/text_view.h"
+#include "platform/text/encoding.h"
 #include "qt_views.h"
 
 namespace {
@@ -102,7 +103,9 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
   } cases[] = {
       {"one empty line", {""}, false, false},
       {"breaks inside lines, a CR before a line's own break",
-       {"a\rb", "c\nd", "e\n\rf", "g\r", "\nh", "\x93\xfa\x96\x7b", ""}, false, false},
+       {"a\rb", "c\nd", "e\n\rf", "g\r", "\nh", "\x93\xfa\x96\x7b", ""},
+       false,
+       false},
       {"a listing of many pieces after a short text", listing, false, false},
       {"another listing after a listing", again, false, false},
       {"a line longer than a piece", {"x", std::string(40000, 'y'), "z"}, false, false},

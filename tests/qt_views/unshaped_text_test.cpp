@@ -51,7 +51,8 @@ std::vector<Glyph> Glyphs(const QString &text, QFont font, QFont::StyleStrategy 
 
 // Where `text` lays out otherwise unshaped than shaped, or nothing.
 std::string Difference(const QString &text, const QFont &font) {
-  std::vector<Glyph> unshaped = Glyphs(text, font, QFont::PreferNoShaping), shaped = Glyphs(text, font, QFont::PreferDefault);
+  std::vector<Glyph> unshaped = Glyphs(text, font, QFont::PreferNoShaping),
+                     shaped = Glyphs(text, font, QFont::PreferDefault);
   if (unshaped == shaped) return {};
   size_t at = 0;
   while (at < unshaped.size() && at < shaped.size() && unshaped[at] == shaped[at]) at++;
@@ -73,8 +74,9 @@ TEST(UnshapedText, FitsWhatTheFontDrawsItselfAndShapingLeavesAlone) {
     bool fits;
   } cases[] = {
       {"nothing", QString(), true},
-      {"kanji, kana, punctuation and ASCII, over lines", Text("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x81\x41"
-                                                               "\nfi ffi AV To {} 0123\n\xb1\xb2\xb3"),
+      {"kanji, kana, punctuation and ASCII, over lines",
+       Text("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x81\x41"
+            "\nfi ffi AV To {} 0123\n\xb1\xb2\xb3"),
        true},
       {"a user-defined character, which no font has", Text("\x93\xfa\xf0\x40"), false},
       {"a combining voiced mark, which the font's ccmp joins to its kana", QString::fromUtf8("か\u3099"), false},
@@ -139,29 +141,29 @@ TEST(UnshapedText, CodePage932LaysOutTheSameUnshaped) {
   // fit, for its kern table.
   enum Font { kJapanese, kSansUnkerned, kMono };
   for (Font which : {kJapanese, kSansUnkerned, kMono})
-  for (int pixels : {12, 9, 16, 23}) {
-    QFont font = which == kJapanese       ? JapaneseFont(pixels)
-                 : which == kSansUnkerned ? LatinFont("DejaVu Sans", pixels, false)
-                                          : LatinFont("DejaVu Sans Mono", pixels);
-    platform::qt::UnshapedText unshaped(font);
-    QRawFont raw = QRawFont::fromFont(font);
-    QString line;
-    size_t fitting = 0;
-    for (size_t i = 0; i < characters.size(); i++) {
-      const QString &c = characters[i];
-      if (which == kJapanese && raw.supportsCharacter(c.at(0))) {
-        EXPECT_TRUE(unshaped.Fits(c)) << "U+" << std::hex << static_cast<unsigned>(c.at(0).unicode());
+    for (int pixels : {12, 9, 16, 23}) {
+      QFont font = which == kJapanese       ? JapaneseFont(pixels)
+                   : which == kSansUnkerned ? LatinFont("DejaVu Sans", pixels, false)
+                                            : LatinFont("DejaVu Sans Mono", pixels);
+      platform::qt::UnshapedText unshaped(font);
+      QRawFont raw = QRawFont::fromFont(font);
+      QString line;
+      size_t fitting = 0;
+      for (size_t i = 0; i < characters.size(); i++) {
+        const QString &c = characters[i];
+        if (which == kJapanese && raw.supportsCharacter(c.at(0))) {
+          EXPECT_TRUE(unshaped.Fits(c)) << "U+" << std::hex << static_cast<unsigned>(c.at(0).unicode());
+        }
+        if (!unshaped.Fits(c)) continue;
+        line += c;
+        fitting++;
+        if (line.size() == 64 || i + 1 == characters.size()) {
+          EXPECT_EQ(Difference(line, font), "") << pixels << " px, font " << which;
+          line.clear();
+        }
       }
-      if (!unshaped.Fits(c)) continue;
-      line += c;
-      fitting++;
-      if (line.size() == 64 || i + 1 == characters.size()) {
-        EXPECT_EQ(Difference(line, font), "") << pixels << " px, font " << which;
-        line.clear();
-      }
+      EXPECT_GT(fitting, 7000u) << pixels << " px, font " << which;
     }
-    EXPECT_GT(fitting, 7000u) << pixels << " px, font " << which;
-  }
 }
 
 }  // namespace

@@ -1,22 +1,21 @@
 // The code table: loading "unishift.csv" and converting code units.
+#include "readers/code_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "readers/code_table.h"
-#include "tests/support/test_panes.h"
 #include "state/viewer_state.h"
+#include "tests/support/test_panes.h"
 
 using namespace testing_support;
 
 namespace {
 
 // One 14-byte record as the shipped table writes it.
-std::string Record(const std::string &unicode, const std::string &sjis) {
-  return unicode + "," + sjis + ",??\r\n";
-}
+std::string Record(const std::string &unicode, const std::string &sjis) { return unicode + "," + sjis + ",??\r\n"; }
 
 // Builds the window in a folder whose "unishift.csv" holds `table`.
 class CodeTableTest : public ::testing::Test {
@@ -54,17 +53,17 @@ TEST_F(CodeTableTest, ConvertsByTheLowestSearchedRow) {
   struct Case {
     const char *name;
     std::string table;
-    int high, low;           // in
-    int outHigh, outLow;     // out
-    int tableIndex;          // where the search ended
-    std::string hexCode;     // what HexCode holds afterwards
+    int high, low;        // in
+    int outHigh, outLow;  // out
+    int tableIndex;       // where the search ended
+    std::string hexCode;  // what HexCode holds afterwards
   };
   const Case cases[] = {
       {"found", Record("3042", "82A0"), 0x30, 0x42, 0x82, 0xA0, 0, "82A0"},
-      {"duplicate rows: the lower one wins", Record("3042", "82A0") + Record("3042", "889F"), 0x30, 0x42, 0x82, 0xA0,
-       0, "82A0"},
-      {"lower row of a duplicate further down", Record("0041", "8260") + Record("3042", "889F") + Record("3042", "82A0"),
-       0x30, 0x42, 0x88, 0x9F, 1, "889F"},
+      {"duplicate rows: the lower one wins", Record("3042", "82A0") + Record("3042", "889F"), 0x30, 0x42, 0x82, 0xA0, 0,
+       "82A0"},
+      {"lower row of a duplicate further down",
+       Record("0041", "8260") + Record("3042", "889F") + Record("3042", "82A0"), 0x30, 0x42, 0x88, 0x9F, 1, "889F"},
       {"missing: unchanged", Record("3042", "82A0"), 0x30, 0x43, 0x30, 0x43, 7901, "3043"},
       {"lowercase digits never match", Record("ff0a", "8194"), 0xFF, 0x0A, 0xFF, 0x0A, 7901, "FF0A"},
       {"high bytes as unsigned values", Record("FFFF", "FC4B"), 0xFF, 0xFF, 0xFC, 0x4B, 0, "FC4B"},
@@ -92,14 +91,18 @@ TEST_F(CodeTableTest, LoadsFixedRecordsUpToTheEndOrAZeroByte) {
   };
   const Case cases[] = {
       {"two records", Record("3042", "82A0") + Record("3044", "82A2"), {{"3042", "82A0"}, {"3044", "82A2"}}},
-      {"no separator or digit is checked", "3042x82A0yyyyyZZZZ#WXYZ#####",
-       {{"3042", "82A0"}, {"ZZZZ", "WXYZ"}}},
+      {"no separator or digit is checked", "3042x82A0yyyyyZZZZ#WXYZ#####", {{"3042", "82A0"}, {"ZZZZ", "WXYZ"}}},
       {"a cut last record", Record("3042", "82A0") + "30", {{"3042", "82A0"}, {"30", ""}}},
       {"a record cut in its second field", Record("3042", "82A0") + "3044,82", {{"3042", "82A0"}, {"3044", "82"}}},
       {"a zero byte starts the third record",
        Record("3042", "82A0") + Record("3044", "82A2") + std::string(1, '\0') + Record("3046", "82A4").substr(1),
        {{"3042", "82A0"}, {"3044", "82A2"}}},
-      {"a zero byte inside a field", Record(std::string("30\0" "2", 4), "82A0"), {{"30", "82A0"}}},
+      {"a zero byte inside a field",
+       Record(std::string("30\0"
+                          "2",
+                          4),
+              "82A0"),
+       {{"30", "82A0"}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

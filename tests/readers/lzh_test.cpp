@@ -2,9 +2,9 @@
 // file scanned as one byte sequence across its 4000-byte blocks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <map>
 #include <random>
 #include <sstream>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "readers/lzh_listing.h"
-#include "state/texts.h"
-#include "tests/support/test_panes.h"
 #include "state/panes.h"
+#include "state/texts.h"
 #include "state/viewer_state.h"
+#include "tests/support/test_panes.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -27,14 +27,14 @@ namespace {
 std::string Header(const std::string &method, const std::string &name, int level = 0) {
   std::string h;
   h += static_cast<char>(22 + name.size());
-  h += '\0';                       // checksum
-  h += "-" + method + "-";         // 2 to 6
-  h += std::string(12, '\x01');    // sizes and time stamp, 7 to 18
-  h += '\x20';                     // attribute
-  h += static_cast<char>(level);   // 20
+  h += '\0';                      // checksum
+  h += "-" + method + "-";        // 2 to 6
+  h += std::string(12, '\x01');   // sizes and time stamp, 7 to 18
+  h += '\x20';                    // attribute
+  h += static_cast<char>(level);  // 20
   h += static_cast<char>(name.size());
   h += name;
-  h += std::string(2, '\0');       // CRC
+  h += std::string(2, '\0');  // CRC
   if (level == 1) h += std::string("M\0\0", 3);
   return h;
 }
@@ -112,10 +112,14 @@ TEST_F(LzhTest, Members) {
       {"a block ending in two zero bytes, members after it", firstBlock + Lh5("SECOND.TXT"),
        Line("FIRST.TXT") + Line("SECOND.TXT")},
       {"a file of exactly one block", std::string(4000 - Lh5("END").size(), 'x') + Lh5("END"), Line("END")},
-      {"a name cut by the end of the file", std::string("-lh5-") + std::string(14, 'x') + "\x0a" "abc",
+      {"a name cut by the end of the file",
+       std::string("-lh5-") + std::string(14, 'x') +
+           "\x0a"
+           "abc",
        Line("abc")},
       {"bytes of the name are not searched", Lh5("lh5-lh5-"), Line("lh5-lh5-")},
-      {"a text file holding lh5-", "see lh5-: a method of this archive format", Line("his archive format")},  // length "t"
+      {"a text file holding lh5-", "see lh5-: a method of this archive format",
+       Line("his archive format")},  // length "t"
       {"empty file", "", ""},
       {"no lh5-", "lh5 lh4- -lh5", ""},
   };
@@ -207,7 +211,8 @@ TEST_F(LzhTest, CorpusArchives) {
     auto &names = members[fields[0]];
     if ((fields[3] != "0" && fields[3] != "1") || fields[4] != "-lh5-") continue;
     std::string name;
-    for (size_t i = 0; i + 1 < fields[7].size(); i += 2) name += static_cast<char>(std::stoi(fields[7].substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < fields[7].size(); i += 2)
+      name += static_cast<char>(std::stoi(fields[7].substr(i, 2), nullptr, 16));
     names.push_back(name.substr(0, name.find('\0')));
   }
   int archives = 0;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "readers/rtf_extractor.h"
-#include "tests/support/test_panes.h"
 #include "state/panes.h"
 #include "state/viewer_state.h"
+#include "tests/support/test_panes.h"
 
 using namespace testing_support;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_panes.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
+#include "tests/support/test_panes.h"
 
 using namespace testing_support;
 
@@ -75,16 +75,19 @@ TEST_F(WordReaderTest, SignaturesAndRoads) {
        {"wd78 ", "H"}},
       {"ff 00 at 1280: pairs road",
        FileBytes(4000).At(0, kCompound).At(1280, Bytes({0xFF, 0x00, 'a', 0})).At(1536, Bytes({'b', 0})).bytes,
-       {"wd78 ", "wd67 ", "\xFF" "a"}},
-      {"20 at 1280: pairs road", FileBytes(4000).At(0, kCompound).At(1280, Bytes({' ', 0, 'a', 0})).bytes,
+       {"wd78 ", "wd67 ",
+        "\xFF"
+        "a"}},
+      {"20 at 1280: pairs road",
+       FileBytes(4000).At(0, kCompound).At(1280, Bytes({' ', 0, 'a', 0})).bytes,
        {"wd78 ", "wd67 ", " a"}},
-      {"plain text at 384", FileBytes(3000, 'x').At(0, kPlain).At(384, std::string("Text here") + '\0').bytes,
+      {"plain text at 384",
+       FileBytes(3000, 'x').At(0, kPlain).At(384, std::string("Text here") + '\0').bytes,
        {"wd5 ", "Text here"}},
-      {"plain text: zero at 384", FileBytes(3000, 'x').At(0, kPlain).At(384, std::string(1, '\0')).bytes,
-       {"wd5 ", ""}},
-      {"plain text: 2000 bytes at most", FileBytes(3000, 'x').At(0, kPlain).bytes,
-       {"wd5 ", std::string(2000, 'x')}},
-      {"plain text: bytes are not cleaned", FileBytes(3000).At(0, kPlain).At(384, "a\tb\x1b").bytes,
+      {"plain text: zero at 384", FileBytes(3000, 'x').At(0, kPlain).At(384, std::string(1, '\0')).bytes, {"wd5 ", ""}},
+      {"plain text: 2000 bytes at most", FileBytes(3000, 'x').At(0, kPlain).bytes, {"wd5 ", std::string(2000, 'x')}},
+      {"plain text: bytes are not cleaned",
+       FileBytes(3000).At(0, kPlain).At(384, "a\tb\x1b").bytes,
        {"wd5 ", "a\tb\x1b"}},
       {"RTF: the block from 2002",
        FileBytes(6100, 'x').At(0, kRtf).At(2002, std::string("\\plain text\\par }") + '\0').bytes,
@@ -161,12 +164,11 @@ TEST_F(WordReaderTest, SwappedPairs) {
   };
   const std::string full = Repeat(Bytes({'A', 0}), 128);
   const Case cases[] = {
-      {"one byte, swapped pair, CR, control",
-       Bytes({'A', 0, 0xA0, 0x82, 0x0D, 0x00, 0x09, 0x00, 0x0D, 0x41}), "", "A\x82\xA0\r\n\x09\r\n"},
+      {"one byte, swapped pair, CR, control", Bytes({'A', 0, 0xA0, 0x82, 0x0D, 0x00, 0x09, 0x00, 0x0D, 0x41}), "",
+       "A\x82\xA0\r\n\x09\r\n"},
       {"a zero low byte ends the text", Bytes({'A', 0, 0x00, 0x41, 'B', 0}), "", "A\x41"},
       {"both passes", full, Bytes({'b', 0, 0x0D, 0}), std::string(128, 'A') + "b\r\n"},
-      {"the longest text", full, Repeat(Bytes({0xA0, 0x82}), 1000),
-       std::string(128, 'A') + Repeat("\x82\xA0", 1000)},
+      {"the longest text", full, Repeat(Bytes({0xA0, 0x82}), 1000), std::string(128, 'A') + Repeat("\x82\xA0", 1000)},
       {"every unit two bytes long", Bytes({'A', 'B'}) + Repeat(Bytes({0x0D, 0x0D}), 127),
        Repeat(Bytes({0x0D, 0x0D}), 1000), "BA" + Repeat("\r\n", 1127)},
   };
@@ -189,7 +191,8 @@ TEST_F(WordReaderTest, ShortFilesShowOnlyTheirOwnBytes) {
   const Case cases[] = {
       {"plain text cut after 384", FileBytes(389, 'x').At(0, kPlain).At(384, "hello").bytes, {"wd5 ", "hello"}},
       {"plain text shorter than 384", FileBytes(300, 'x').At(0, kPlain).bytes, {"wd5 ", ""}},
-      {"compound cut within the pairs", FileBytes(1400, 'x').At(0, kCompound).At(1280, Repeat("A", 120)).bytes,
+      {"compound cut within the pairs",
+       FileBytes(1400, 'x').At(0, kCompound).At(1280, Repeat("A", 120)).bytes,
        {"wd78 ", "wd67 ", Repeat("A", 120)}},
       {"compound cut before 1280", FileBytes(1000, 'x').At(0, kCompound).bytes, {"wd78 ", ""}},
       {"compound cut within the Unicode text",

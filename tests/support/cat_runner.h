@@ -3,8 +3,8 @@
 // hangs, and the lines of its raw output.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,8 +107,7 @@ inline CatResult RunProgram(const std::string &program, const std::vector<std::s
 
 // Runs `prefix...` peramiru-cat `args...`, as RunProgram runs a program.
 inline CatResult RunCat(const std::vector<std::string> &args, const std::string &cwd, const std::string &driveRoot,
-                        const std::vector<std::string> &prefix = {},
-                        const std::vector<std::string> &extraEnv = {}) {
+                        const std::vector<std::string> &prefix = {}, const std::vector<std::string> &extraEnv = {}) {
   return RunProgram(kCatProgram, args, cwd, driveRoot, prefix, extraEnv);
 }
 

@@ -1,8 +1,8 @@
 // Builders of the files the suites make byte by byte.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ inline std::string WriteSparse(const std::string &path, off_t size,
 inline std::string LzhMember(const std::string &name, const std::string &packed = "\x12\x34\x56") {
   std::string header;
   header += static_cast<char>(22 + name.size());  // header size after its first two bytes
-  header += '\0';                                      // checksum, not looked at
+  header += '\0';                                 // checksum, not looked at
   header += "-lh5-";
   auto put32 = [&](uint32_t v) {
     for (int i = 0; i < 4; i++) header += static_cast<char>((v >> (8 * i)) & 0xFF);

@@ -100,10 +100,11 @@ class FuseFixtureTest : public ::testing::Test {
 TEST_F(FuseFixtureTest, MirrorsKindsSizesNamesAndBytes) {
   FuseFixture medium(source.path());
   PERAMIRU_SKIP_UNLESS_MOUNTED(medium);
-  for (const char *name : {"a.txt", "b.bin", "sub", "sub/c.txt", "sub/deep", "\x83\x65\x83\x4c\x83\x58\x83\x67.txt",
-                           "empty", "link"}) {
+  for (const char *name :
+       {"a.txt", "b.bin", "sub", "sub/c.txt", "sub/deep", "\x83\x65\x83\x4c\x83\x58\x83\x67.txt", "empty", "link"}) {
     SCOPED_TRACE(name);
-    struct stat original {}, mirrored {};
+    struct stat original {
+    }, mirrored{};
     ASSERT_EQ(lstat((source / name).c_str(), &original), 0);
     ASSERT_EQ(lstat((medium / name).c_str(), &mirrored), 0) << strerror(errno);
     EXPECT_EQ(mirrored.st_mode, original.st_mode);
@@ -144,7 +145,12 @@ TEST_F(FuseFixtureTest, ChosenFilesFailToReadAtTheFirstByteOrAfterN) {
       {"after 5 bytes, in reads of 4", {.eioAfter = 5}, "a.txt", 4, "hello", EIO},
       {"after more bytes than the file has", {.eioAfter = 100}, "a.txt", 4, "hello world", 0},
       {"a glob on the name", {.eioAfter = 2, .eioFiles = {"*.txt"}}, "sub/c.txt", 100, "in", EIO},
-      {"a file the glob leaves out", {.eioAfter = 2, .eioFiles = {"*.txt"}}, "b.bin", 100, std::string("\0\1\2\3\4\5\6\7", 8), 0},
+      {"a file the glob leaves out",
+       {.eioAfter = 2, .eioFiles = {"*.txt"}},
+       "b.bin",
+       100,
+       std::string("\0\1\2\3\4\5\6\7", 8),
+       0},
       {"a glob on the path", {.eioAfter = 0, .eioFiles = {"sub/*.txt"}}, "sub/c.txt", 100, "", EIO},
       {"a path the glob leaves out", {.eioAfter = 0, .eioFiles = {"sub/*.txt"}}, "a.txt", 100, "hello world", 0},
       {"one of several globs", {.eioAfter = 1, .eioFiles = {"*.bin", "x*"}}, "b.bin", 100, std::string("\0", 1), EIO},
@@ -262,7 +268,8 @@ TEST_F(FuseFixtureTest, RefusesEveryWriteAndLeavesTheSourceAlone) {
   EXPECT_EQ(testing_support::ReadFile(source / "a.txt"), "hello world");
   std::set<std::string> names;
   for (const auto &[name, type] : List(source.path()).types) names.insert(name);
-  EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.bin", "sub", "\x83\x65\x83\x4c\x83\x58\x83\x67.txt", "empty", "link"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"a.txt", "b.bin", "sub", "\x83\x65\x83\x4c\x83\x58\x83\x67.txt", "empty", "link"}));
 }
 
 TEST_F(FuseFixtureTest, UnmountsAndRemovesItsMountPointEvenWhenBusy) {

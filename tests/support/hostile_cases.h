@@ -4,8 +4,8 @@
 // write.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -182,7 +182,8 @@ class SpecialFiles {
     std::filesystem::create_symlink("/dev/null", dir / "null.txt");
     std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
     made = {{"fifo.txt", "FIFO"}, {"socket.txt", "socket"}, {"null.txt", "device"}, {"zero.txt", "device"}};
-    if (mknod((dir / "device.txt").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0) made.push_back({"device.txt", "device"});
+    if (mknod((dir / "device.txt").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0)
+      made.push_back({"device.txt", "device"});
   }
 
   std::vector<SpecialFile> made;

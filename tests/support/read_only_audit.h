@@ -3,9 +3,9 @@
 // (type, rights, size, times, content) to compare before and after.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,14 +1,15 @@
 // The byte cleaner's rules, case by case, in both variants.
+#include "views/byte_cleaner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
 #include "platform/win/win_paths.h"
-#include "tests/support/test_panes.h"
-#include "views/byte_cleaner.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
+#include "tests/support/test_panes.h"
 
 using namespace testing_support;
 
@@ -45,9 +46,17 @@ const Case kCases[] = {
     {"lone LF", "a\nb", "a.b", "a.b"},
     {"TAB ESC NUL", "\t\x1b", "...", "..."},
     {"DEL stays", "\x7f", "\x7f.", "\x7f."},
-    {"0x80 masked", "\x80" "a", ".a", ".a"},
+    {"0x80 masked",
+     "\x80"
+     "a",
+     ".a", ".a"},
     {"hiragana with trail 0xA0", "\x82\xa0", "\x82\xa0.", "\x82\xa0."},
-    {"lone 0xA0", "a\xa0" "b", "a\xa0" "b", "a.b"},
+    {"lone 0xA0",
+     "a\xa0"
+     "b",
+     "a\xa0"
+     "b",
+     "a.b"},
     {"trail byte 0x7F", "\x82\x7f", "\x82\x7f", "\x82\x7f"},
     {"lead then 0xFD", "\x81\xfd", "..", ".."},
     {"lead then CR LF", "\x88\r\n", ".//", ".\r\n"},
@@ -139,8 +148,8 @@ std::string ReferenceWalk(std::string window, bool headLine) {
 // pairs of every length and parity cross each 64-byte step of the cleaner.
 TEST(ByteCleaner, EqualsTheWalkByTheRules) {
   std::mt19937 random(20261220);
-  const std::string alphabets[] = {std::string("\x81\x40\r\n\x41\xa0\0\xe0\xfc\xfd", 10), "\x81\x82", "\r\n",
-                                   "\n\r\r", "\x81\r\n\x40"};
+  const std::string alphabets[] = {std::string("\x81\x40\r\n\x41\xa0\0\xe0\xfc\xfd", 10), "\x81\x82", "\r\n", "\n\r\r",
+                                   "\x81\r\n\x40"};
   auto window = [&](size_t size) {
     const std::string &letters = alphabets[random() % std::size(alphabets)];
     std::string bytes(size, '\0');

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "platform/win/error.h"
-#include "tests/support/test_panes.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
+#include "tests/support/test_panes.h"
 #include "views/single_file_view.h"
 
 using namespace testing_support;

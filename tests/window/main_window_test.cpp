@@ -23,11 +23,11 @@
 #include <memory>
 
 #include "app/window_texts.h"
+#include "platform/components/memo.h"
+#include "platform/qt/form_window.h"
 #include "platform/text/encoding.h"
 #include "platform/win/error.h"
 #include "platform/win/folders.h"
-#include "platform/components/memo.h"
-#include "platform/qt/form_window.h"
 #include "platform/win/sound.h"
 #include "tests/support/headless_window.h"
 
@@ -147,9 +147,8 @@ TEST_F(WindowTest, StartShowsTheFormAsDescribed) {
     const char *name;
     QRect place;
   } cases[] = {
-      {"Image1", {216, 8, 561, 369}},         {"DriveComboBox1", {16, 8, 185, 18}},
-      {"Memo1", {216, 8, 561, 369}},          {"FileListBox1", {16, 200, 185, 177}},
-      {"DirectoryListBox1", {16, 32, 185, 161}},
+      {"Image1", {216, 8, 561, 369}},        {"DriveComboBox1", {16, 8, 185, 18}},      {"Memo1", {216, 8, 561, 369}},
+      {"FileListBox1", {16, 200, 185, 177}}, {"DirectoryListBox1", {16, 32, 185, 161}},
   };
   for (QSize size : {window_->size(), QSize(500, 300), QSize(1000, 700)}) {
     window_->resize(size);
@@ -185,8 +184,7 @@ TEST_F(WindowTest, MenuCommandsCarryTheirAltLetters) {
   } cases[] = {{"閉じる(&C)", Qt::Key_C}, {"一行表示(&L)", Qt::Key_L}};
   for (int i = 0; i < 2; i++) {
     EXPECT_EQ(actions[i]->text(), QString::fromUtf8(cases[i].caption));
-    EXPECT_EQ(QKeySequence::mnemonic(actions[i]->text()), QKeySequence(Qt::ALT | cases[i].alt))
-        << cases[i].caption;
+    EXPECT_EQ(QKeySequence::mnemonic(actions[i]->text()), QKeySequence(Qt::ALT | cases[i].alt)) << cases[i].caption;
   }
 
   // The listing replaces the help text in the box.
@@ -209,8 +207,8 @@ TEST_F(WindowTest, TextBoxDecodesEachLineAsTheEncodingDoes) {
     std::string line;
   } cases[] = {
       {"ascii and backslash", "C:\\DATA ~"},
-      {"double-byte", "\x93\xfa\x96\x7b"},               // 日本
-      {"half-width katakana", "\xb1\xb2\xb3"},          // ｱｲｳ
+      {"double-byte", "\x93\xfa\x96\x7b"},      // 日本
+      {"half-width katakana", "\xb1\xb2\xb3"},  // ｱｲｳ
       {"lead byte cut off at the end", "ab\x82"},
       {"next line starts with a trail byte", "\x60x"},
       {"lead byte before a space", "\x82 z"},
@@ -364,7 +362,12 @@ TEST_F(WindowTest, TheListDrawsSelectedWhatThePaneShows) {
        -1},
       {"arrow key down with no row selected", [this] { SendKey(Files(), Qt::Key_Down); }, 0},
       {"arrow key down", [this] { SendKey(Files(), Qt::Key_Down); }, 1},
-      {"Tab out to the tree and back", [this] { SendKey(Files(), Qt::Key_Tab); SendKey(Tree(), Qt::Key_Backtab); }, 1},
+      {"Tab out to the tree and back",
+       [this] {
+         SendKey(Files(), Qt::Key_Tab);
+         SendKey(Tree(), Qt::Key_Backtab);
+       },
+       1},
       {"arrow key up", [this] { SendKey(Files(), Qt::Key_Up); }, 0},
       {"Ctrl and arrow key down", [this] { SendKey(Files(), Qt::Key_Down, Qt::ControlModifier); }, 1},
       {"click on a row", [&] { pressRow(2, Qt::NoModifier); }, 2},
@@ -383,7 +386,8 @@ TEST_F(WindowTest, TheListDrawsSelectedWhatThePaneShows) {
       EXPECT_EQ(Memo()->toPlainText().toStdString(), help.toStdString()) << step.name;
     } else {
       QString path = QString::fromStdString("C:\\" + form()->FileListBox1->Items()[row]);
-      EXPECT_TRUE(Memo()->toPlainText().startsWith(path + u'\n')) << step.name << ": " << Memo()->toPlainText().toStdString();
+      EXPECT_TRUE(Memo()->toPlainText().startsWith(path + u'\n'))
+          << step.name << ": " << Memo()->toPlainText().toStdString();
     }
     EXPECT_EQ(window_->focusWidget(), Files()) << step.name;
   }
@@ -438,8 +442,10 @@ TEST_F(WindowTest, ListPaintedBeforeItTakesShorterRows) {
   Files()->viewport()->repaint();
   EXPECT_EQ(Text(Files(), 0), "a.txt");
   EXPECT_EQ(Text(Files(), 2), "");
-  EXPECT_FALSE(Files()->model()->match(Files()->model()->index(0, 0), Qt::DisplayRole, "c", 1,
-                                        Qt::MatchStartsWith | Qt::MatchWrap).size());
+  EXPECT_FALSE(Files()
+                   ->model()
+                   ->match(Files()->model()->index(0, 0), Qt::DisplayRole, "c", 1, Qt::MatchStartsWith | Qt::MatchWrap)
+                   .size());
 }
 
 // At the start the window is built and shown while the start folder is

@@ -10,9 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static int CompareNames(const void *a, const void *b) {
-  return strcmp(*(char *const *)a, *(char *const *)b);
-}
+static int CompareNames(const void *a, const void *b) { return strcmp(*(char *const *)a, *(char *const *)b); }
 
 int main(int argc, char **argv) {
   if (argc != 2) {

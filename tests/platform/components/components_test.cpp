@@ -12,16 +12,16 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/components/form.h"
+#include "platform/components/image.h"
+#include "platform/components/memo.h"
+#include "platform/components/navigation.h"
+#include "platform/host/host_folder.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/drive_map.h"
 #include "platform/win/error.h"
 #include "platform/win/file_streams.h"
 #include "platform/win/folders.h"
-#include "platform/host/host_folder.h"
-#include "platform/components/form.h"
-#include "platform/components/image.h"
-#include "platform/components/memo.h"
-#include "platform/components/navigation.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;
@@ -278,8 +278,8 @@ TEST_F(FolderTreeTest, ClickSelectsAndOpeningMovesThenRaisesTheDoubleClick) {
   tree.UserOpen(1, true);
   tree.UserOpen(0, false);
   tree.UserOpen(0, true);  // the folder it shows: no change, still a double click
-  EXPECT_EQ(events, (std::vector<std::string>{"click 1", "click 1", "change C:\\sub", "double C:\\sub",
-                                              "change C:\\", "double C:\\"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"click 1", "click 1", "change C:\\sub", "double C:\\sub", "change C:\\",
+                                              "double C:\\"}));
   EXPECT_EQ(HostCwd(), dir / "c");
 }
 
@@ -332,9 +332,9 @@ TEST(FileListTest, ListsRegularFilesAndLinksToThemInFoldedOrder) {
 TEST(FileListTest, AddHostFileRowOpensAgainThroughItsName) {
   struct Case {
     const char *name;
-    const char *folder;      // relative to the drive's root, "" for the root
+    const char *folder;  // relative to the drive's root, "" for the root
     const char *hostName;
-    const char *shownName;   // code page 932
+    const char *shownName;  // code page 932
     const char *winPath;
   } cases[] = {
       {"dot-file in the root", "", ".hidden", ".hidden", "C:\\.hidden"},
@@ -432,7 +432,12 @@ TEST(PictureLoaderTest, PicksTheDecoderByExtensionAndKeepsThePictureOnFailure) {
       {"extension in mixed case", "good.bmp", "good.Bmp", true, 127, 64, {}},
       {"icon with a 32 x 32 image", "smile.ico", "SMILE.ICO", true, 32, 32, {}},
       {"icon of 16, 32 and 48", "multisize.ico", "python.ico", true, 32, 32, {}},
-      {"first 32 x 32 image of several", "colours_16_48_32_32.ico", "c.ico", true, 32, 32,
+      {"first 32 x 32 image of several",
+       "colours_16_48_32_32.ico",
+       "c.ico",
+       true,
+       32,
+       32,
        {{0, 0, kGreen}, {31, 31, kGreen}}},
       {"16 x 16 only, scaled up", "only16.ico", "hopper.ico", true, 32, 32, {}},
       {"no 32 x 32: the nearest, scaled", "colours_64_16.ico", "n.ico", true, 32, 32, {{0, 0, kRed}, {31, 31, kRed}}},

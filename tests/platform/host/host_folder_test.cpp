@@ -1,6 +1,8 @@
 // Reading a host folder: its entries as one readdir walk gives them, also
 // where a big hash-indexed folder is read by several readers at once, and
 // while its entries come and go.
+#include "platform/host/host_folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/host_folder.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -48,9 +49,9 @@ std::vector<platform::HostEntry> ReadByOneWalk(const std::string &hostFolder) {
 }
 
 bool SameEntries(const std::vector<platform::HostEntry> &a, const std::vector<platform::HostEntry> &b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const platform::HostEntry &x, const platform::HostEntry &y) {
-    return x.Name == y.Name && x.Kind == y.Kind;
-  });
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](const platform::HostEntry &x, const platform::HostEntry &y) { return x.Name == y.Name && x.Kind == y.Kind; });
 }
 
 // Whether a host folder is one whose places are its names' hashes (an ext4
@@ -117,10 +118,12 @@ TEST(HostFolder, BigFoldersReadAsOneWalkReadsThem) {
   EXPECT_TRUE(SameEntries(read, walked));
 
   std::vector<std::string> visited;
-  ASSERT_TRUE(platform::VisitHostFolder(folder, [](size_t) {}, [&](std::string_view name, platform::EntryKind) {
-    visited.emplace_back(name);
-    return visited.size() < 100;
-  }));
+  ASSERT_TRUE(platform::VisitHostFolder(
+      folder, [](size_t) {},
+      [&](std::string_view name, platform::EntryKind) {
+        visited.emplace_back(name);
+        return visited.size() < 100;
+      }));
   ASSERT_EQ(visited.size(), 100u);
   for (size_t i = 0; i < visited.size(); i++) EXPECT_EQ(visited[i], walked[i].Name);
 
@@ -132,8 +135,8 @@ TEST(HostFolder, BigFoldersReadAsOneWalkReadsThem) {
     for (size_t i = 0; i < now.size(); i++)
       if (std::find(kept.begin(), kept.end(), i) == kept.end()) fs::remove(folder + "/" + now[i].Name);
   };
-  for (const std::vector<size_t> &kept : {std::vector<size_t>{0, 1, 2000, 9000, 17000, kEntries - 1},
-                                          std::vector<size_t>{5}, std::vector<size_t>{}}) {
+  for (const std::vector<size_t> &kept :
+       {std::vector<size_t>{0, 1, 2000, 9000, 17000, kEntries - 1}, std::vector<size_t>{5}, std::vector<size_t>{}}) {
     keepOnly(kept);
     SCOPED_TRACE(kept.size());
     walked = ReadByOneWalk(folder);
@@ -152,7 +155,8 @@ TEST(HostFolder, EntriesThatComeAndGoBetweenTheRunsAreReadAtMostOnce) {
   TempDir temp;
   std::string folder = temp.MakeDir("big");
   constexpr int kEntries = 12000;
-  for (int i = 0; i < kEntries; i++) Touch(folder + "/an entry whose name is long enough to fill the folder " + std::to_string(i));
+  for (int i = 0; i < kEntries; i++)
+    Touch(folder + "/an entry whose name is long enough to fill the folder " + std::to_string(i));
   if (!HashIndexed(folder)) GTEST_SKIP() << "the folder has no hash index: it is read by one walk";
   std::vector<std::pair<uint64_t, uint64_t>> runs = RunsOf(folder);
   ASSERT_GE(runs.size(), 2u);

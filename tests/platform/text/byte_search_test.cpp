@@ -1,12 +1,12 @@
 // The byte search, vectorised and by memchr, against the places a pattern
 // stands at.
+#include "platform/text/byte_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/text/byte_search.h"
 
 namespace {
 

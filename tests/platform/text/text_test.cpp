@@ -38,8 +38,14 @@ TEST(Cp932Text, SeparatorsAreNeverTheSecondByteOfACharacter) {
     EXPECT_EQ(cp932::FindSeparator(c.path), c.separators.front()) << c.name;
   }
   EXPECT_EQ(cp932::LastSeparator("\x95\x5c"), std::string::npos);
-  EXPECT_TRUE(cp932::IsCharStart("\x95\x5c" "a", 2));
-  EXPECT_FALSE(cp932::IsCharStart("\x95\x5c" "a", 1));
+  EXPECT_TRUE(
+      cp932::IsCharStart("\x95\x5c"
+                         "a",
+                         2));
+  EXPECT_FALSE(
+      cp932::IsCharStart("\x95\x5c"
+                         "a",
+                         1));
 }
 
 TEST(Cp932Text, OnlySingleByteLettersFold) {
@@ -51,8 +57,18 @@ TEST(Cp932Text, OnlySingleByteLettersFold) {
       {"letters of either case", "ReadMe.TXT", "README.txt", true},
       // "ヂ" 83 61 and "ア" 83 41 differ only in a second byte a / A
       {"second bytes never fold", "\x83\x61", "\x83\x41", false},
-      {"a letter after a double-byte character folds", "\x83\x41" "a", "\x83\x41" "A", true},
-      {"a letter after half-width katakana folds", "\xb1" "a", "\xb1" "A", true},
+      {"a letter after a double-byte character folds",
+       "\x83\x41"
+       "a",
+       "\x83\x41"
+       "A",
+       true},
+      {"a letter after half-width katakana folds",
+       "\xb1"
+       "a",
+       "\xb1"
+       "A",
+       true},
       {"different lengths", "a", "ab", false},
   };
   for (const Case &c : cases) EXPECT_EQ(cp932::EqualFolded(c.a, c.b), c.equal) << c.name;
@@ -73,7 +89,11 @@ TEST(Encoding, Cp932ToUtf8ReplacesEachBadByte) {
       {"bytes that start nothing", "\x80x\xff", std::string(kFffd) + "x" + kFffd},
       // a lead byte before a byte that cannot follow it: the second byte is
       // decoded on its own
-      {"bad second byte", "\x81\x7f" "A", std::string(kFffd) + "\x7f" "A"},
+      {"bad second byte",
+       "\x81\x7f"
+       "A",
+       std::string(kFffd) + "\x7f"
+                            "A"},
       {"backslash stays", "a\\b", "a\\b"},
       {"empty", "", ""},
   };

@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/current_folder.h"
+#include "platform/host/host_folder.h"
 #include "platform/text/encoding.h"
+#include "platform/win/current_folder.h"
 #include "platform/win/error.h"
 #include "platform/win/file_search.h"
 #include "platform/win/file_streams.h"
+#include "platform/win/folders.h"
 #include "platform/win/heads_ahead.h"
 #include "platform/win/program_data.h"
-#include "platform/win/folders.h"
-#include "platform/host/host_folder.h"
 #include "platform/win/sound.h"
 #include "platform/win/win_paths.h"
 #include "tests/support/file_builders.h"
@@ -53,7 +53,6 @@ std::string ReadAll(TReadStream *file) {
   while ((got = ReadStream(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
   return bytes;
 }
-
 
 // Runs OpenForReading on another thread. When it has not come back after a
 // long while it is blocked on the FIFO: a writer is opened to free it and
@@ -90,7 +89,12 @@ TEST(FolderListing, NameOrderFoldsOnlySingleByteLetters) {
       {"second byte not folded", "\x83\x61", "\x83\x42", false},
       {"second byte not folded, reversed", "\x83\x42", "\x83\x61", true},
       // "ｱ" is a single byte, so the 'a' after it is folded
-      {"letter after half-width katakana folded", "\xb1" "a", "\xb1" "B", true},
+      {"letter after half-width katakana folded",
+       "\xb1"
+       "a",
+       "\xb1"
+       "B",
+       true},
       {"same name", "x", "x", false},
   };
   for (const Case &c : cases) EXPECT_EQ(platform::Cp932NameLess(c.a, c.b), c.less) << c.name;
@@ -117,7 +121,7 @@ TEST(FolderListing, EveryListedFileOpensAgain) {
     auto entries = platform::ListFiles(folder.empty() ? "C:\\" : winFolder);
     // In name order: "?" before the letters, code page 932's lead bytes after them.
     EXPECT_EQ(entries, (std::vector<std::string>{"a?.txt", "b?x.txt", "back?slash.txt", "c??.txt", "yen?.txt",
-                                                        "\x93\xfa\x96\x7b\x8c\xea.txt"}))
+                                                 "\x93\xfa\x96\x7b\x8c\xea.txt"}))
         << winFolder;
     for (const auto &[host, shown] : files) {
       TReadStream *file = OpenForReading(winFolder + "\\" + shown);
@@ -130,8 +134,7 @@ TEST(FolderListing, EveryListedFileOpensAgain) {
 
 TEST(FolderListing, FilesAndFoldersInNameOrder) {
   TempDir temp;
-  for (const char *name : {"b.txt", "B.txt", "a.txt", "A.txt", "_x", ".hidden", "target"})
-    temp.Write(name, name);
+  for (const char *name : {"b.txt", "B.txt", "a.txt", "A.txt", "_x", ".hidden", "target"}) temp.Write(name, name);
   temp.MakeDir("dir");
   temp.MakeDir("Dir2");
   temp.MakeDir(".git");
@@ -168,7 +171,8 @@ TEST(FolderListing, LargeListingsInNameOrder) {
   for (const char *stem : stems)
     for (int i = 0; i < 120; i += 7) {
       std::string number = std::to_string(i);
-      for (const std::string &name : {stem + number, stem + number + ".txt", stem + number + "b.TXT", stem + number + "B.txt"})
+      for (const std::string &name :
+           {stem + number, stem + number + ".txt", stem + number + "b.TXT", stem + number + "B.txt"})
         names.push_back(name);
     }
   names.push_back("ABCDEFGH");
@@ -195,7 +199,8 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
     temp.Write(std::string("exact/") + name, name);
     temp.Write(std::string("forms/") + name, name);
   }
-  for (const char *name : {"M\xc3\xbcller.txt", "M\xc3\xb6ller.txt", "c\xff\xfe.txt"}) temp.Write(std::string("forms/") + name, name);
+  for (const char *name : {"M\xc3\xbcller.txt", "M\xc3\xb6ller.txt", "c\xff\xfe.txt"})
+    temp.Write(std::string("forms/") + name, name);
   for (const char *folder : {"exact", "forms"}) {
     temp.MakeDir(std::string(folder) + "/\xe8\xa1\xa8");
     temp.MakeDir(std::string(folder) + "/sub");
@@ -216,7 +221,8 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
     }
     platform::ListFolderAhead(folder);
     EXPECT_EQ(platform::ListFiles(folder), files) << folder;
-    for (const std::string &name : files) EXPECT_FALSE(platform::WinToHostPath(std::string(folder) + "\\" + name).empty());
+    for (const std::string &name : files)
+      EXPECT_FALSE(platform::WinToHostPath(std::string(folder) + "\\" + name).empty());
   }
 
   // Without a shared reading too, the first listing of each kind takes its
@@ -323,12 +329,9 @@ TEST(OpenForReading, OnlyRegularFilesAndNothingBlocks) {
     std::string winPath;
     bool opens;
   } cases[] = {
-      {"regular file", win + "\\plain.txt", true},
-      {"link to a regular file", win + "\\link", true},
-      {"folder", win + "\\folder", false},
-      {"missing file", win + "\\missing.txt", false},
-      {"device", "C:\\dev\\null", false},
-      {"unknown drive", "Q:\\plain.txt", false},
+      {"regular file", win + "\\plain.txt", true}, {"link to a regular file", win + "\\link", true},
+      {"folder", win + "\\folder", false},         {"missing file", win + "\\missing.txt", false},
+      {"device", "C:\\dev\\null", false},          {"unknown drive", "Q:\\plain.txt", false},
   };
   for (const Case &c : cases) {
     TReadStream *file = OpenForReading(c.winPath);
@@ -394,10 +397,10 @@ TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
     // "資料" and the number, in code page 932.
     std::string name = (i % 7 ? "f" : "\x8e\x91\x97\xbf") + std::to_string(1000 + i), content;
     switch (i % 5) {
-      case 0: break;                                                    // empty
-      case 1: content = "short " + name; break;                         // ends within the head
+      case 0: break;                                                         // empty
+      case 1: content = "short " + name; break;                              // ends within the head
       case 2: content = std::string(kHead, 'h') + "tail of " + name; break;  // goes on past it
-      case 3: content = std::string(kHead - 1, 'x') + "!"; break;       // exactly the head
+      case 3: content = std::string(kHead - 1, 'x') + "!"; break;            // exactly the head
       case 4: content = "fifo"; break;
     }
     std::string hostName = platform::Cp932ToUtf8(name);
@@ -573,12 +576,9 @@ TEST(Sound, PlaysEachEncodingToTheEnd) {
     const char *name;
     int subtype, channels, rate;
   } cases[] = {
-      {"16-bit stereo", SF_FORMAT_PCM_16, 2, 44100},
-      {"8-bit mono", SF_FORMAT_PCM_U8, 1, 8000},
-      {"24-bit", SF_FORMAT_PCM_24, 2, 48000},
-      {"32-bit float", SF_FORMAT_FLOAT, 1, 22050},
-      {"IMA ADPCM", SF_FORMAT_IMA_ADPCM, 1, 11025},
-      {"mu-law", SF_FORMAT_ULAW, 1, 8000},
+      {"16-bit stereo", SF_FORMAT_PCM_16, 2, 44100}, {"8-bit mono", SF_FORMAT_PCM_U8, 1, 8000},
+      {"24-bit", SF_FORMAT_PCM_24, 2, 48000},        {"32-bit float", SF_FORMAT_FLOAT, 1, 22050},
+      {"IMA ADPCM", SF_FORMAT_IMA_ADPCM, 1, 11025},  {"mu-law", SF_FORMAT_ULAW, 1, 8000},
   };
   for (const Case &c : cases) {
     std::string name = std::string(c.name) + ".wav";

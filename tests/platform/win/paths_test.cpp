@@ -130,8 +130,8 @@ TEST_F(MountTableTest, MediaGetTheLowestFreeLettersAndKeepThem) {
   // Mount points as the kernel writes them: a blank as \040.
   Mount({{30, "/media/me/USB\\040STICK"}, {31, "/mnt/cd"}, {32, "/srv/data"}, {33, "/media"}});
   platform::RefreshDrives();
-  EXPECT_EQ(Drives(), (std::vector<std::pair<char, std::string>>{
-                          {'C', "/"}, {'D', "/media/me/USB STICK"}, {'E', "/mnt/cd"}}));
+  EXPECT_EQ(Drives(),
+            (std::vector<std::pair<char, std::string>>{{'C', "/"}, {'D', "/media/me/USB STICK"}, {'E', "/mnt/cd"}}));
   unsigned stickSerial = platform::FindDrive('D')->Serial;
 
   // The stick goes: D is free again, the disc keeps E. A new medium takes D.
@@ -140,8 +140,8 @@ TEST_F(MountTableTest, MediaGetTheLowestFreeLettersAndKeepThem) {
   EXPECT_EQ(Drives(), (std::vector<std::pair<char, std::string>>{{'C', "/"}, {'E', "/mnt/cd"}}));
   Mount({{31, "/mnt/cd"}, {40, "/run/media/me/CARD"}});
   platform::RefreshDrives();
-  EXPECT_EQ(Drives(), (std::vector<std::pair<char, std::string>>{
-                          {'C', "/"}, {'D', "/run/media/me/CARD"}, {'E', "/mnt/cd"}}));
+  EXPECT_EQ(Drives(),
+            (std::vector<std::pair<char, std::string>>{{'C', "/"}, {'D', "/run/media/me/CARD"}, {'E', "/mnt/cd"}}));
 
   // A stick swapped for another at the same place is a new drive, even
   // when it gets the same letter again.
@@ -274,8 +274,14 @@ TEST(ShownNames, EveryNameGetsAFormOfItsOwnAndOpensItsOwnFile) {
       // with "?" take "~2" and "~3"
       {"a character code page 932 lacks beside a literal ?", "c?\xc3\xa9.txt", "c??~2.txt"},
       {"bytes that are neither", "c\xff\xfe.txt", "c??~3.txt"},
-      {"ending without dot kept", "fooBMP\xc3\xa9" "BMP", "fooBMP?~2BMP"},
-      {"the same ending", "fooBMP\xc3\xa8" "BMP", "fooBMP?BMP"},
+      {"ending without dot kept",
+       "fooBMP\xc3\xa9"
+       "BMP",
+       "fooBMP?~2BMP"},
+      {"the same ending",
+       "fooBMP\xc3\xa8"
+       "BMP",
+       "fooBMP?BMP"},
   };
   TempDir temp;
   for (const Case &c : cases) temp.Write(c.host, "content of " + std::string(c.name));
@@ -306,7 +312,8 @@ TEST(ShownNames, AFormStaysWithItsEntryForAsLongAsTheEntryLasts) {
     std::function<void()> meet;
   } meetings[] = {
       {"listing", [] { platform::ListFiles("C:\\"); }},
-      {"search", [] {
+      {"search",
+       [] {
          TSearchRec rec;
          FindFirst("C:\\*.*", faAnyFile, rec);
          FindClose(rec);
