@@ -293,20 +293,20 @@ threads() {
     "$with $cat_program --raw $work/threads100000/f1000007.txt" \
     "$without $cat_program --raw $work/threads100000/f1000007.txt"
 
-  echo "== threads: the window's start to its first paint in that folder (read ahead and in runs) and in one of 5000 files (read ahead alone), with and without (under Xvfb)"
-  folder "$work/threads5000" 5000
-  warm "$work"/threads5000/*
+  echo "== threads: the window's start to its first paint in that folder and in one of 10000 files (read ahead, and in runs), with and without (under Xvfb)"
+  folder "$work/threads10000" 10000
+  warm "$work"/threads10000/*
   if start_x && (export QT_QPA_PLATFORM=xcb PERAMIRU_EXIT_ON_FIRST_PAINT=1 &&
     measure "$work/threads-start" 6 -n threads-start-100000 "$with $window_program $work/threads100000" \
       -n no-threads-start-100000 "$without $window_program $work/threads100000" \
-      -n threads-start-5000 "$with $window_program $work/threads5000" \
-      -n no-threads-start-5000 "$without $window_program $work/threads5000"); then
+      -n threads-start-10000 "$with $window_program $work/threads10000" \
+      -n no-threads-start-10000 "$without $window_program $work/threads10000"); then
     ratio threads-start-100000 no-threads-start-100000 1.0 "$work/threads-start"
-    ratio threads-start-5000 no-threads-start-5000 1.0 "$work/threads-start"
+    ratio threads-start-10000 no-threads-start-10000 1.0 "$work/threads-start"
   else
     status=1
   fi
-  rm -rf "$work/threads100000" "$work/threads5000"
+  rm -rf "$work/threads100000" "$work/threads10000"
 
   echo "== threads: peramiru-cat --raw --lines over 300 files on a slow medium (FUSE, 2 ms an open and a read), with and without"
   fixture=$root/tests/support/fuse/fixture_fs.py

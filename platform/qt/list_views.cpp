@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QFontInfo>
+#include <QHash>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -45,11 +46,16 @@ QIcon FolderIcon(bool open) {
 // and dense kanji.
 const char16_t kInkProbe[] =
     u"_\uFF3Fgjpqy\uFF47\uFF4A\uFF50\uFF51\uFF59\u0401\u212B\u00A8\u00B4\uFF40\uFF3E\uFFE3\uFF9E\uFF9F"
-    u"|\uFF5C()[]{}\uFF08\uFF09\uFF3B\uFF3D\u300C\u300D\u300E\u300F\u3010\u3011\u9B31\u9F98";
+    u"|\uFF5C()[]{}\uFF08\uFF09\uFF3B\uFF3D\u300C\u300D\u300E\u300F\u3010\u3011\u9B31\u9FA0";
 
 // The pixel lines a font's probe characters cover, from the first above the
-// baseline (negative) to the last below it, as drawn.
+// baseline (negative) to the last below it, as drawn. Drawing them fully
+// hinted costs some million instructions a size, so each font's lines are
+// worked out once: the file list and the folder tree share their sizes.
 std::pair<int, int> InkLines(const QFont &font) {
+  static QHash<QString, std::pair<int, int>> known;
+  const QString key = font.key();
+  if (auto found = known.constFind(key); found != known.constEnd()) return *found;
   constexpr int kBaseline = 64;
   QImage image(640, 2 * kBaseline, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -66,7 +72,7 @@ std::pair<int, int> InkLines(const QFont &font) {
       bottom = y - kBaseline;
     }
   }
-  return {top, bottom};
+  return known[key] = {top, bottom};
 }
 
 // Rows of a fixed height, indented by the level kept in Qt::UserRole, their

@@ -365,9 +365,9 @@ void ListFolderAhead(const std::string &winFolder) {
   Ahead &ahead = ListingAhead();
   ahead.Drop();
   std::string hostFolder = WinToHostPath(winFolder);
-  // A folder of a few thousand entries is read in a millisecond: a thread
-  // of its own would cost more than it saves. Where no thread may or can
-  // be started, the listings read the folder themselves.
+  // A smaller folder is read sooner than a thread of its own would pay for
+  // itself. Where no thread may or can be started, the listings read the
+  // folder themselves.
   if (hostFolder.empty() || ThreadsBeside() == 0 || HostFolderSize(hostFolder) < kFolderSizeWorthAhead) return;
   ahead.hostFolder = hostFolder;
   bool started = StartThread(ahead.worker, [&ahead, hostFolder] {

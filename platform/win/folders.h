@@ -50,8 +50,10 @@ void ListFolderAhead(const std::string &winFolder);
 // been taken yet.
 bool IsListedAhead(const std::string &winFolder);
 
-// The HostFolderSize from which ListFolderAhead takes a folder: some
-// thousand entries on the usual file systems.
-constexpr size_t kFolderSizeWorthAhead = 64 * 1024;
+// The HostFolderSize from which ListFolderAhead takes a folder: some 9,000
+// short names on ext4. Below it the window started no sooner with the
+// thread than without (70.2 against 70.4 ms in 5,000 files); from 10,000
+// files on it starts 3 to 5 ms sooner, in 100,000 some 20.
+constexpr size_t kFolderSizeWorthAhead = 256 * 1024;
 
 }  // namespace platform

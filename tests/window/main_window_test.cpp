@@ -451,7 +451,7 @@ TEST_F(WindowTest, ListPaintedBeforeItTakesShorterRows) {
 // At the start the window is built and shown while the start folder is
 // still being read: the lists take its rows as the window shows.
 TEST_F(WindowTest, FolderReadAheadIsShownWithTheWindow) {
-  for (int i = 0; i < 4000; i++) c_.Write("f" + std::to_string(10000 + i), "");
+  for (int i = 0; i < 20000; i++) c_.Write("f" + std::to_string(10000 + i), "");
   c_.Write("sub/inner.txt", "i");
   App();
   platform::ListFolderAhead("C:\\");
@@ -460,9 +460,9 @@ TEST_F(WindowTest, FolderReadAheadIsShownWithTheWindow) {
   EXPECT_TRUE(form()->FileListBox1->RowsPending());
   EXPECT_TRUE(form()->DirectoryListBox1->RowsPending());
   window_->ShowAtFormPlace();
-  ASSERT_EQ(Count(Files()), 4000);
+  ASSERT_EQ(Count(Files()), 20000);
   EXPECT_EQ(Text(Files(), 0), "f10000");
-  EXPECT_EQ(Text(Files(), 3999), "f13999");
+  EXPECT_EQ(Text(Files(), 19999), "f29999");
   ASSERT_EQ(Count(Tree()), 2);
   EXPECT_EQ(Text(Tree(), 1), "sub");
   EXPECT_EQ(CurrentRow(Tree()), 0);

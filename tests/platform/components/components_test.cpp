@@ -372,7 +372,7 @@ TEST(FileListTest, AddHostFileRowOpensAgainThroughItsName) {
 // are as if made without it.
 TEST(FileListTest, ListAndTreeMadeInTheFolderReadAheadTakeItsRows) {
   TempDir dir;
-  for (int i = 0; i < 4000; i++) dir.Write("f" + std::to_string(i), "");
+  for (int i = 0; i < 20000; i++) dir.Write("f" + std::to_string(i), "");
   dir.Write(".dot", "d");
   dir.MakeDir("sub");
   dir.Write("sub/inner.txt", "i");
@@ -381,7 +381,7 @@ TEST(FileListTest, ListAndTreeMadeInTheFolderReadAheadTakeItsRows) {
   ScopedHostDir cwd(dir.path());
   std::vector<std::string> files = TFileListBox(nullptr).Items();
   std::vector<TDirectoryListBox::Row> rows = TDirectoryListBox(nullptr).Rows();
-  ASSERT_EQ(files.size(), 4000u);
+  ASSERT_EQ(files.size(), 20000u);
   ASSERT_EQ(rows.size(), 2u);
 
   platform::ListFolderAhead("C:\\");
@@ -393,14 +393,14 @@ TEST(FileListTest, ListAndTreeMadeInTheFolderReadAheadTakeItsRows) {
   ASSERT_EQ(tree.Rows().size(), rows.size());
   EXPECT_EQ(tree.Rows()[1].Name, "sub");
   EXPECT_EQ(tree.Rows()[1].Level, 1);
-  EXPECT_EQ(list.Count(), 4000);
+  EXPECT_EQ(list.Count(), 20000);
   EXPECT_EQ(list.Items(), files);
   EXPECT_FALSE(list.RowsPending() || tree.RowsPending());
 
   // A row added to rows still pending comes after them.
   platform::ListFolderAhead("C:\\");
   TFileListBox adding(nullptr);
-  EXPECT_EQ(adding.AddHostFile(".dot"), 4000);
+  EXPECT_EQ(adding.AddHostFile(".dot"), 20000);
   EXPECT_EQ(adding.Items().back(), ".dot");
   // Moved elsewhere before its rows were asked for, a list shows that folder.
   platform::ListFolderAhead("C:\\");

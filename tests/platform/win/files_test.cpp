@@ -205,7 +205,7 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
     temp.MakeDir(std::string(folder) + "/\xe8\xa1\xa8");
     temp.MakeDir(std::string(folder) + "/sub");
     // Enough entries for the folder to be read on the thread.
-    for (int i = 0; i < 4000; i++) temp.Write(std::string(folder) + "/f" + std::to_string(i), "");
+    for (int i = 0; i < 20000; i++) temp.Write(std::string(folder) + "/f" + std::to_string(i), "");
     ASSERT_GE(platform::HostFolderSize(temp / folder), platform::kFolderSizeWorthAhead) << folder;
   }
   ScopedDrives drives("C=" + temp.path());
