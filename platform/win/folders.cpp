@@ -312,7 +312,7 @@ std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) 
   // A folder with a name that needs a form, or whose entries may still hold
   // forms, is read again for the registry's road, which starts from its
   // entries.
-  if (exact && FolderKeepsForms(hostFolder)) exact.reset();
+  if (exact && !TakeExactReading(hostFolder)) exact.reset();
   if (!exact && entries.empty() && !ReadHostFolder(hostFolder, entries)) return Unread(winFolder, errno);
   Listings lists;
   if (exact) {

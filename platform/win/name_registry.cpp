@@ -217,10 +217,7 @@ void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntr
   GiveForms(forms, std::move(pending), exact);
 }
 
-bool FolderKeepsForms(const std::string &hostFolder) {
-  auto found = Folders().find(hostFolder);
-  return found != Folders().end() && !found->second.formOfHost.empty();
-}
+bool TakeExactReading(const std::string &hostFolder) { return Folders()[hostFolder].formOfHost.empty(); }
 
 unsigned FolderNamesVersion() { return version; }
 

@@ -52,10 +52,11 @@ bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::stri
 // and every other entry keeps the form it has.
 void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntry> &entries);
 
-// Whether some entry of a folder may be shown by a form: a reading whose
-// every name is exact is then listed through UpdateFolderNames, as the
-// entries holding forms may still be there.
-bool FolderKeepsForms(const std::string &hostFolder);
+// Takes a reading of a folder whose every name is exact: true when the
+// folder keeps no form, so that the reading is listed as it stands (and the
+// folder is known from then on, as one holding none); false when some entry
+// may still hold a form, and the listing takes UpdateFolderNames's road.
+bool TakeExactReading(const std::string &hostFolder);
 
 // Goes up whenever a shown name may have come to stand for another entry.
 unsigned FolderNamesVersion();
