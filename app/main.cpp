@@ -11,7 +11,6 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
-#include "platform/host/host_folder.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
 #include "platform/text/encoding.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/host/host_folder.h"
 #include "platform/text/cp932.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"

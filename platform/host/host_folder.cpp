@@ -131,8 +131,9 @@ bool LaterRunHolds(const std::vector<Run> &runs, size_t run, const char *name) {
 // system refuses). False when the folder is not such a folder or a run
 // could not be read: it is then read by one reader.
 bool ReadInRuns(int folderFd, size_t folderSize, std::vector<Run> &runs) {
-  auto count = static_cast<unsigned>(std::min<size_t>({folderSize / kSizePerRun, kMostRuns, ThreadsBeside() + 1}));
-  if (BeforeFolderRun) count = static_cast<unsigned>(std::min<size_t>(folderSize / kSizePerRun, kMostRuns));
+  // Watched, the runs are as many as the folder's size gives, threads or not.
+  auto count = static_cast<unsigned>(std::min<size_t>(folderSize / kSizePerRun, kMostRuns));
+  if (!BeforeFolderRun) count = std::min(count, ThreadsBeside() + 1);
   if (count < 2 || !IsHashIndexed(folderFd)) return false;
   runs.assign(count, Run());
   // Steps of whole upper hashes.

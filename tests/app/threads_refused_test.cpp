@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/components/form.h"
-#include "platform/host/host_folder.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/folders.h"
 #include "tests/support/headless_window.h"
