@@ -14,6 +14,7 @@
 #include "platform/win/file_streams.h"
 #include "state/texts.h"
 #include "tests/support/headless_window.h"
+#include "tests/support/test_support.h"
 
 using namespace testing_support;
 
@@ -39,7 +40,8 @@ TEST(DescriptorLimitDeathTest, TheWindowListsAndViewsEveryFile) {
     auto listsAndViews = [&] {
       ScopedDrives drives("C=" + dir.path());
       HeadlessWindow window(dir.path());
-      rlimit low{OpenDescriptors() + room, OpenDescriptors() + room};
+      const rlim_t limit = OpenDescriptors() + room + kRuntimeDescriptors;
+      rlimit low{limit, limit};
       if (setrlimit(RLIMIT_NOFILE, &low) != 0) return 2;
       TForm1 *form = window.form();
       for (int round = 0; round < 3; round++) {  // the limit is not used up by a listing

@@ -16,13 +16,8 @@ using robustness::RunCat;
 
 namespace {
 
-// The sanitizers' runtime takes descriptors of its own (a pipe through
-// which it tells whether memory can be read), so it needs more room.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kLowestLimit = 7;
-#else
-constexpr int kLowestLimit = 5;
-#endif
+// The standard streams, and the two a view needs (the folder and the file).
+constexpr int kLowestLimit = 5 + kRuntimeDescriptors;
 
 TEST(PeramiruCatDescriptorLimit, ListsAndViewsEveryFile) {
   TempDir dir;

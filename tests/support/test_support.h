@@ -7,6 +7,16 @@
 
 namespace testing_support {
 
+// Descriptors the sanitizers' runtime opens on its own: it tells whether
+// memory can be read through a pipe, and with no room for one it takes
+// every object it checks for a broken one. A test that sets a low limit of
+// open descriptors adds these.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRuntimeDescriptors = 2;
+#else
+constexpr int kRuntimeDescriptors = 0;
+#endif
+
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempDir {
  public:
