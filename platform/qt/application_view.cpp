@@ -20,6 +20,7 @@
 #include "platform/host/warning.h"
 #include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/list_views.h"
 #include "platform/win/sound.h"
 
 namespace {
@@ -134,7 +135,8 @@ void TApplication::Run() {
   if (!MainForm) return;
   platform::qt::FormWindow window(MainForm);
   if (MainForm->Closed) return;
-  platform::qt::ExitOnFirstPaintWhenAsked(&window);
+  // The threads fitting the lists' fonts end before the process does.
+  platform::qt::ExitOnFirstPaintWhenAsked(&window, platform::qt::EndFittingAhead);
   window.ShowAtFormPlace();
   if (AfterShow) Dispatch(AfterShow);
   if (MainForm->Closed) return;

@@ -17,26 +17,30 @@ namespace platform::qt {
 
 class ExitOnFirstPaint : public QObject {
  public:
-  using QObject::QObject;
+  ExitOnFirstPaint(QObject *parent, void (*beforeExit)()) : QObject(parent), beforeExit_(beforeExit) {}
   bool eventFilter(QObject *, QEvent *event) override {
     if (event->type() == QEvent::Paint)
       QMetaObject::invokeMethod(
           this,
-          [] {
+          [this] {
+            if (beforeExit_) beforeExit_();
             std::fflush(nullptr);
             _exit(0);
           },
           Qt::QueuedConnection);
     return false;
   }
+
+ private:
+  void (*beforeExit_)();
 };
 
 // Makes a window end the process after its first paint when the
-// environment asks for it. Install it before the window is shown: showing
-// it may paint it already.
-inline void ExitOnFirstPaintWhenAsked(QWidget *window) {
+// environment asks for it, `beforeExit` run first. Install it before the
+// window is shown: showing it may paint it already.
+inline void ExitOnFirstPaintWhenAsked(QWidget *window, void (*beforeExit)() = nullptr) {
   const char *asked = std::getenv("PERAMIRU_EXIT_ON_FIRST_PAINT");
-  if (asked && std::strcmp(asked, "1") == 0) window->installEventFilter(new ExitOnFirstPaint(window));
+  if (asked && std::strcmp(asked, "1") == 0) window->installEventFilter(new ExitOnFirstPaint(window, beforeExit));
 }
 
 }  // namespace platform::qt

@@ -15,8 +15,13 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "platform/host/threads.h"
 #include "platform/text/cp932.h"
 
 namespace platform::qt {
@@ -48,31 +53,32 @@ const char16_t kInkProbe[] =
     u"_\uFF3Fgjpqy\uFF47\uFF4A\uFF50\uFF51\uFF59\u0401\u212B\u00A8\u00B4\uFF40\uFF3E\uFFE3\uFF9E\uFF9F"
     u"|\uFF5C()[]{}\uFF08\uFF09\uFF3B\uFF3D\u300C\u300D\u300E\u300F\u3010\u3011\u9B31\u9FA0";
 
-// The pixel lines a font's probe characters cover, from the first above the
-// baseline (negative) to the last below it, as drawn. Drawing them fully
-// hinted costs some million instructions a size, so each font's lines are
-// worked out once: the file list and the folder tree share their sizes.
+// The threads fitting row fonts ahead of the first paint.
+std::mutex fittingMutex;
+std::vector<std::thread> fittingAhead;
+
+// The ink lines of a font, worked out once for each font: drawing the
+// probe fully hinted costs some million instructions a size, and the file
+// list and the folder tree share their sizes. Any thread may ask: the first
+// to ask for a font draws it, and the others wait for its lines.
 std::pair<int, int> InkLines(const QFont &font) {
-  static QHash<QString, std::pair<int, int>> known;
+  static std::mutex mutex;
+  static QHash<QString, std::shared_future<std::pair<int, int>>> known;
   const QString key = font.key();
-  if (auto found = known.constFind(key); found != known.constEnd()) return *found;
-  constexpr int kBaseline = 64;
-  QImage image(640, 2 * kBaseline, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setFont(font);
-  painter.setPen(Qt::black);
-  painter.drawText(8, kBaseline, QString::fromUtf16(kInkProbe));
-  painter.end();
-  int top = 0, bottom = -1;
-  for (int y = 0; y < image.height(); y++) {
-    auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-    if (std::any_of(line, line + image.width(), [](QRgb pixel) { return pixel != 0xffffffffu; })) {
-      if (bottom < top) top = y - kBaseline;
-      bottom = y - kBaseline;
+  std::promise<std::pair<int, int>> drawing;
+  std::shared_future<std::pair<int, int>> lines;
+  bool mine = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = known.find(key);
+    if (found == known.end()) {
+      found = known.insert(key, drawing.get_future().share());
+      mine = true;
     }
+    lines = *found;
   }
-  return known[key] = {top, bottom};
+  if (mine) drawing.set_value(DrawInkLines(font));
+  return lines.get();
 }
 
 // Rows of a fixed height, indented by the level kept in Qt::UserRole, their
@@ -81,6 +87,26 @@ class RowDelegate : public QStyledItemDelegate {
  public:
   RowDelegate(int height, int indent, QObject *parent)
       : QStyledItemDelegate(parent), height_(height), indent_(indent) {}
+  ~RowDelegate() override { EndFittingAhead(); }
+
+  // Starts fitting `font` to the rows on a thread of its own, so that the
+  // probe is drawn while the window is still being made and shown; the
+  // first paint takes the fit from there, waiting for what is being drawn.
+  // Where no thread may run beside the window's, or none starts, that paint
+  // fits the font itself.
+  void FitAhead(const QFont &font) const {
+    if (platform::ThreadsBeside() == 0) return;
+    // A font of its own: copies of a QFont share what they look up, and the
+    // thread looks up the font's engines.
+    QFont own;
+    own.fromString(font.toString());
+    own.setFamilies(font.families());
+    if (own.key() != font.key()) return;
+    std::thread thread;
+    if (!platform::StartThread(thread, [own = std::move(own), height = height_] { FitToRow(own, height); })) return;
+    std::lock_guard<std::mutex> lock(fittingMutex);
+    fittingAhead.push_back(std::move(thread));
+  }
 
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -119,6 +145,7 @@ class RowDelegate : public QStyledItemDelegate {
     if (key != fittedKey_) {
       fittedKey_ = key;
       fitted_ = FitToRow(font, height_);
+      EndFittingAhead();
     }
     return fitted_;
   }
@@ -236,6 +263,32 @@ class RowsModel : public QAbstractListModel {
   static constexpr size_t kDecodedRun = 256;
   mutable std::vector<std::unique_ptr<QString[]>> decoded_;
 };
+
+void EndFittingAhead() {
+  std::lock_guard<std::mutex> lock(fittingMutex);
+  for (std::thread &thread : fittingAhead) thread.join();
+  fittingAhead.clear();
+}
+
+std::pair<int, int> DrawInkLines(const QFont &font) {
+  constexpr int kBaseline = 64;
+  QImage image(640, 2 * kBaseline, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(8, kBaseline, QString::fromUtf16(kInkProbe));
+  painter.end();
+  int top = 0, bottom = -1;
+  for (int y = 0; y < image.height(); y++) {
+    auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    if (std::any_of(line, line + image.width(), [](QRgb pixel) { return pixel != 0xffffffffu; })) {
+      if (bottom < top) top = y - kBaseline;
+      bottom = y - kBaseline;
+    }
+  }
+  return {top, bottom};
+}
 
 // Drawn without antialiasing, a stroke thinner than a pixel still takes a
 // whole one: IPAGothic's low line is 0.3 pixels thick at 12 pixels, a faint
@@ -355,7 +408,9 @@ class ListBox : public QListView {
 ListView::ListView(TControl *control, RowsModel *rows, int rowHeight, int indent, QWidget *parent)
     : control_(control), widget_(new ListBox(rows, parent)) {
   PlaceWidget(widget_, control);
-  widget_->setItemDelegate(new RowDelegate(rowHeight, indent, widget_));
+  auto *delegate = new RowDelegate(rowHeight, indent, widget_);
+  widget_->setItemDelegate(delegate);
+  delegate->FitAhead(widget_->font());
 }
 
 ListView::ListView(TFileListBox *list, QWidget *parent)

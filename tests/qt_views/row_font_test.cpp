@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "platform/qt/list_views.h"
 #include "qt_views.h"
@@ -60,6 +62,33 @@ TEST(RowFontTest, EveryCharacterOfANameLiesInsideItsRow) {
   // A row lower than the font is never met by growing the row: the font
   // shrinks to it.
   EXPECT_LT(platform::qt::FitToRow(window, 9).font.pixelSize(), 10);
+}
+
+// The row fonts are fitted on a thread beside the window's while it is being
+// made: what that thread draws must be what the window's thread would.
+TEST(RowFontTest, TheProbeDrawsTheSameOnAnyThread) {
+  qt_views::App();
+  std::vector<QFont> fonts;
+  for (int pixels = 6; pixels <= 24; pixels++) {
+    QFont font = qt_views::JapaneseFont(pixels);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    fonts.push_back(font);
+    font.setStyleStrategy(QFont::PreferDefault);
+    fonts.push_back(font);
+  }
+  std::vector<std::pair<int, int>> beside(fonts.size());
+  std::thread([&] {
+    for (size_t i = 0; i < fonts.size(); i++) {
+      QFont own;  // a font of the thread's own, as the window's thread hands over
+      own.fromString(fonts[i].toString());
+      own.setFamilies(fonts[i].families());
+      own.setHintingPreference(fonts[i].hintingPreference());
+      beside[i] = platform::qt::DrawInkLines(own);
+    }
+  }).join();
+  for (size_t i = 0; i < fonts.size(); i++)
+    EXPECT_EQ(beside[i], platform::qt::DrawInkLines(fonts[i])) << fonts[i].toString().toStdString();
 }
 
 }  // namespace
