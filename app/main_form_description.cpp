@@ -9,7 +9,7 @@ void TForm1::CreateFromDescription() {
   Caption = kCaption;
   Left = 7, Top = 89, Width = 793, Height = 433;
   Font.Name = kFontName;
-  Font.Substitutes = {"MS Gothic", "IPAGothic", "Noto Sans Mono CJK JP"};
+  Font.Substitutes = {"IPAGothic", "DejaVu Sans Mono"};
   Font.PixelHeight = 12;
   IconImages = {":/peramiru-32.png", ":/peramiru-16.png"};
 

@@ -10,9 +10,9 @@
 #   --bench    also what the whole-process benchmarks run and measure with
 set -eu
 
-packages="cmake g++ make ninja-build pkg-config qt6-base-dev libharfbuzz-dev libsndfile1-dev libasound2-dev
-qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic"
-test_packages="fonts-dejavu-core libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev strace
+packages="cmake g++ make ninja-build pkg-config qt6-base-dev libharfbuzz-dev libfontconfig-dev libsndfile1-dev
+libasound2-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-konatu fonts-dejavu-core"
+test_packages="libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev strace
 python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux python3-fuse fuse3"
 # dpkg-shlibdeps (dpkg-dev) and file find what the package depends on.
 package_packages="scdoc dpkg-dev file"

@@ -21,6 +21,7 @@
 #include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/list_views.h"
+#include "platform/qt/program_fonts.h"
 #include "platform/win/sound.h"
 
 namespace {
@@ -114,7 +115,10 @@ void TApplication::Initialize() {
   static char name[] = "peramiru";
   static char *argv[] = {name, nullptr};
   static QApplication *app = nullptr;
-  if (!QApplication::instance()) app = new QApplication(argc, argv);
+  if (!QApplication::instance()) {
+    platform::qt::UseProgramFonts();
+    app = new QApplication(argc, argv);
+  }
   (void)app;
   xProbe.Release();
   KeepOneFillThread();

@@ -33,6 +33,17 @@ void PlaceWidget(QWidget *widget, const TControl *control) {
   widget->setGeometry(control->Left, control->Top, control->Width, control->Height);
 }
 
+void DrawFocusRing(QPainter &painter, const QRect &rect, const QPalette &palette) {
+  constexpr int kWidth = 2;
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette.color(QPalette::Active, QPalette::Highlight));
+  const QRect inner = rect.adjusted(kWidth, kWidth, -kWidth, -kWidth);
+  painter.setClipRegion(QRegion(rect).subtracted(QRegion(inner)));
+  painter.drawRect(rect);
+  painter.restore();
+}
+
 void SyncVisible(QWidget *widget, const TControl *control) {
   if (widget->isHidden() == control->Visible) widget->setVisible(control->Visible);
 }

@@ -3,6 +3,9 @@
 // user action through the application's exception guard.
 #pragma once
 
+#include <QPainter>
+#include <QPalette>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -34,6 +37,10 @@ void UseJapaneseQtTexts();
 
 // Names the widget after its model and puts it at the model's rectangle.
 void PlaceWidget(QWidget *widget, const TControl *control);
+
+// The mark of the control that has the keyboard focus: a band two pixels
+// wide in the palette's highlight colour, just inside `rect`.
+void DrawFocusRing(QPainter &painter, const QRect &rect, const QPalette &palette);
 
 // Shows or hides the widget as its model is.
 void SyncVisible(QWidget *widget, const TControl *control);

@@ -11,6 +11,13 @@ void DriveCombo::showPopup() {
   QComboBox::showPopup();
 }
 
+void DriveCombo::paintEvent(QPaintEvent *event) {
+  QComboBox::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  DrawFocusRing(painter, rect(), palette());
+}
+
 DriveView::DriveView(TDriveComboBox *chooser, QWidget *parent) : chooser_(chooser), combo_(new DriveCombo(parent)) {
   PlaceWidget(combo_, chooser);
   combo_->BeforePopup = [this] { Guard([this] { chooser_->Refresh(); }); };

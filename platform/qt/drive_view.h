@@ -20,6 +20,7 @@ class DriveCombo : public QComboBox {
 
  protected:
   void showPopup() override;
+  void paintEvent(QPaintEvent *event) override;
 };
 
 class DriveView : public ControlView {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host/threads.h"
+#include "platform/qt/program_fonts.h"
 #include "platform/text/cp932.h"
 
 namespace platform::qt {
@@ -98,10 +99,11 @@ class RowDelegate : public QStyledItemDelegate {
     if (platform::ThreadsBeside() == 0) return;
     // A font of its own: copies of a QFont share what they look up, and the
     // thread looks up the font's engines.
+    const QFont row = InRowFace(font);
     QFont own;
-    own.fromString(font.toString());
-    own.setFamilies(font.families());
-    if (own.key() != font.key()) return;
+    own.fromString(row.toString());
+    own.setFamilies(row.families());
+    if (own.key() != row.key()) return;
     std::thread thread;
     if (!platform::StartThread(thread, [own = std::move(own), height = height_] { FitToRow(own, height); })) return;
     std::lock_guard<std::mutex> lock(fittingMutex);
@@ -144,7 +146,7 @@ class RowDelegate : public QStyledItemDelegate {
     QString key = font.key();
     if (key != fittedKey_) {
       fittedKey_ = key;
-      fitted_ = FitToRow(font, height_);
+      fitted_ = FitToRow(InRowFace(font), height_);
       EndFittingAhead();
     }
     return fitted_;
@@ -366,6 +368,27 @@ class ListBox : public QListView {
   bool syncing = false;
 
  protected:
+  // The list with the focus is marked round its rows.
+  void paintEvent(QPaintEvent *event) override {
+    QListView::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(viewport());
+    DrawFocusRing(painter, viewport()->rect(), palette());
+  }
+  // Scrolled, the ring would move with the rows: drawn afresh.
+  void scrollContentsBy(int dx, int dy) override {
+    QListView::scrollContentsBy(dx, dy);
+    if (hasFocus()) viewport()->update();
+  }
+  void focusInEvent(QFocusEvent *event) override {
+    QListView::focusInEvent(event);
+    viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent *event) override {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+  }
+
   void mousePressEvent(QMouseEvent *event) override {
     // Only the left button selects, as in a list box of the platform.
     if (event->button() != Qt::LeftButton) return;

@@ -21,9 +21,11 @@ using qt_views::App, qt_views::JapaneseFont;
 
 // Fonts for Latin text: DejaVu Sans kerns (by positioning lookups, and it
 // has a legacy kern table besides) and joins letters into ligatures;
-// DejaVu Sans Mono does neither. `kerning` is the font's own setting.
+// DejaVu Sans Mono does neither. `kerning` is the font's own setting. What
+// they lack comes from IPAGothic, as in the window.
 QFont LatinFont(const char *family, int pixels, bool kerning = true) {
-  QFont font(family);
+  QFont font;
+  font.setFamilies({family, "IPAGothic"});
   font.setPixelSize(pixels);
   font.setKerning(kerning);
   return font;

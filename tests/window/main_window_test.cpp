@@ -25,6 +25,7 @@
 #include "app/window_texts.h"
 #include "platform/components/memo.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/program_fonts.h"
 #include "platform/text/encoding.h"
 #include "platform/win/error.h"
 #include "platform/win/folders.h"
@@ -42,7 +43,7 @@ QApplication &App() {
   static int argc = 1;
   static char name[] = "peramiru_window_tests";
   static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
+  static QApplication *app = (platform::qt::UseProgramFonts(), new QApplication(argc, argv));
   return *app;
 }
 
@@ -123,9 +124,10 @@ TEST_F(WindowTest, StartShowsTheFormAsDescribed) {
   EXPECT_EQ(window_->pos(), QPoint(7, 89));
   EXPECT_EQ(window_->frameGeometry().size(), QSize(793, 433));
   QFont font = window_->font();
-  // The form's "ＭＳ ゴシック" is not on this machine; of its substitutes,
-  // IPAGothic is.
-  EXPECT_EQ(font.families(), QStringList{"IPAGothic"});
+  // The window draws with the program's own fonts: for the form's
+  // "ＭＳ ゴシック", IPAGothic, and DejaVu Sans Mono for what it lacks.
+  ASSERT_TRUE(platform::qt::UsingProgramFonts());
+  EXPECT_EQ(font.families(), (QStringList{"IPAGothic", "DejaVu Sans Mono"}));
   EXPECT_EQ(QFontInfo(font).family(), "IPAGothic");
   EXPECT_EQ(font.pixelSize(), 12);
   // The text box has the window's font, laid out unshaped for its Japanese
