@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs, only those that are
 # missing. Works as root or, through sudo, as a normal user.
 #   (nothing)  what building and running the two programs need (make run)
-#   --test     also what the tests build and run with (make test)
+#   --test     also what the tests build and run with (make test), and the
+#              fonts of a full desktop, which the window must not draw with
 #   --package  also what the manual pages and the Debian package are made
 #              with (make install, make package)
 #   --check    also what scripts/check-package.sh checks the package with
@@ -13,7 +14,8 @@ set -eu
 packages="cmake g++ make ninja-build pkg-config qt6-base-dev libharfbuzz-dev libfontconfig-dev libsndfile1-dev
 libasound2-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-konatu fonts-dejavu-core"
 test_packages="libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev strace
-python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux python3-fuse fuse3"
+python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux python3-fuse fuse3
+fonts-noto-mono fonts-noto-core fonts-dejavu fonts-liberation2 fonts-noto-cjk"
 # dpkg-shlibdeps (dpkg-dev) and file find what the package depends on.
 package_packages="scdoc dpkg-dev file"
 check_packages="lintian xdg-utils desktop-file-utils appstream man-db"

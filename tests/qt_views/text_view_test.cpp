@@ -198,6 +198,20 @@ std::vector<std::string> ThresholdText() {
 TEST_F(TextViewTest, PaneGoesIdleWhateverItsTextsHeight) {
   window_.setFont(qt_views::JapaneseFont(12));
   std::vector<std::string> lines = ThresholdText();
+  // The text sits at the threshold: Qt's box, in the font the pane lays it
+  // out in and without a horizontal bar, needs the vertical bar without it
+  // and not with it. Fonts other than the window's would move it.
+  reference_->setFont(Ours()->font());
+  reference_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  reference_->setPlainText(Expected(lines));
+  for (auto [policy, needsBar] : {std::pair{Qt::ScrollBarAlwaysOff, true}, {Qt::ScrollBarAlwaysOn, false}}) {
+    reference_->setVerticalScrollBarPolicy(policy);
+    ProcessRounds(3);
+    ASSERT_EQ(reference_->verticalScrollBar()->maximum() > 0, needsBar)
+        << "the text no longer sits at the threshold in the fonts "
+        << Ours()->font().families().join(", ").toStdString() << ": the fixture must be made anew for them";
+  }
+
   ResizeCounter counter(Ours()->viewport());
   for (const std::string &line : lines) memo_.Add(line);
   view_->Sync();
@@ -206,18 +220,6 @@ TEST_F(TextViewTest, PaneGoesIdleWhateverItsTextsHeight) {
   ProcessRounds(100);
   EXPECT_EQ(counter.resizes, 0);
   EXPECT_EQ(Ours()->toPlainText(), Expected(lines));
-
-  // The text sits at the threshold: Qt's box, in the font the pane lays it
-  // out in and without a horizontal bar, needs the vertical bar without it
-  // and not with it.
-  reference_->setFont(Ours()->font());
-  reference_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  reference_->setPlainText(Expected(lines));
-  for (auto [policy, needsBar] : {std::pair{Qt::ScrollBarAlwaysOff, true}, {Qt::ScrollBarAlwaysOn, false}}) {
-    reference_->setVerticalScrollBarPolicy(policy);
-    ProcessRounds(3);
-    EXPECT_EQ(reference_->verticalScrollBar()->maximum() > 0, needsBar) << "the text no longer sits at the threshold";
-  }
 }
 
 // Both bars are always there, as in a Windows memo with both; each is
