@@ -124,7 +124,11 @@ class RowDelegate : public QStyledItemDelegate {
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &row, widget);
     int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     textRect.adjust(margin, 0, -margin, 0);
+    // The pane's face draws the byte 5C as the yen sign, as Japanese faces
+    // do; the rows' face draws a backslash: drawn as the yen sign here too,
+    // so that a path reads the same in the tree as in the pane.
     QString text = row.text;
+    text.replace(QLatin1Char('\\'), QChar(0x00A5));
     row.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);  // background, focus, icon
 
