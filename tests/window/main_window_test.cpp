@@ -3,6 +3,7 @@
 // the user's actions into exactly one model event each.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
@@ -325,6 +326,36 @@ TEST_F(WindowTest, UnderscoresAreDrawnInsideTheirRow) {
     // Each underscore a dash of three pixels at least.
     EXPECT_GE(DarkestLine(shown, name.top(), name.bottom() + 1), 3 * c.name.size()) << c.list;
     EXPECT_GE(DarkestLine(shown, below.top(), below.bottom() + 1), 8) << c.list;
+  }
+}
+
+// The control with the keyboard focus is marked by a ring in the highlight
+// colour round its edge, and only that one: the drive chooser, the folder
+// tree and the file list, as Tab moves the focus along them.
+TEST_F(WindowTest, TheFocusedControlIsMarked) {
+  c_.Write("a.txt", "a");
+  c_.MakeDir("sub");
+  Open();
+  const QColor ring = window_->palette().color(QPalette::Active, QPalette::Highlight);
+  // Whether the ring's colour runs all round the widget's drawing, a pixel
+  // inside its edge (a list draws it round its rows).
+  auto marked = [&](QWidget *widget) {
+    QWidget *surface =
+        qobject_cast<QAbstractScrollArea *>(widget) ? static_cast<QAbstractScrollArea *>(widget)->viewport() : widget;
+    const QImage image = surface->grab().toImage();
+    const int w = image.width(), h = image.height();
+    for (QPoint at : {QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, 1), QPoint(w / 2, h - 2)})
+      if (image.pixelColor(at) != ring) return false;
+    return true;
+  };
+  QWidget *controls[] = {Drives(), Tree(), Files()};
+  for (QWidget *focused : controls) {
+    focused->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(focused->hasFocus()) << focused->objectName().toStdString();
+    for (QWidget *control : controls)
+      EXPECT_EQ(marked(control), control == focused)
+          << control->objectName().toStdString() << " with the focus on " << focused->objectName().toStdString();
   }
 }
 
