@@ -38,12 +38,10 @@ constexpr int kUnicodeOutputBytes = kCompoundTextBytes / kUnitBytes * kMostBytes
 using cp932::kCR, cp932::kLF;
 constexpr unsigned char kLastControl = 0x1F, kFirstHigh = 0x80;
 
-// Reads up to `count` bytes to the start of DocBuffer; the part of the
-// span that the file cannot fill is zeroed, so no earlier read shows.
-void ReadDocBlock(int count) {
-  size_t got = ReadStream(CurrentFile, DocBuffer, count);
-  std::memset(DocBuffer + got, 0, count - got);
-}
+// Reads up to `count` bytes to the start of DocBuffer. A read cut short by
+// the end of the file overwrites only the bytes it got: the rest keeps what
+// the clearing or an earlier read of the same document left there.
+void ReadDocBlock(int count) { (void)ReadStream(CurrentFile, DocBuffer, count); }
 
 // The text of an output buffer: up to its first zero byte or `length`.
 std::string TextOf(const unsigned char *output, int length) {

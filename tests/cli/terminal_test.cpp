@@ -36,10 +36,12 @@ std::string PlainDocument(const std::string &text) {
 }
 
 // An RTF document: a block of 4000 bytes from offset 2002, whose text runs
-// follow a blank after "\pl".
+// follow a blank after "\pl". The block is cut short by the end of the
+// file, so the bytes of the read before it follow its own in the buffer:
+// they hold no blank, and add no text.
 std::string RtfDocument(const std::string &text) {
   std::string bytes = "{\\";
-  bytes.resize(2002, ' ');
+  bytes.resize(2002, 'x');
   return bytes + "\\plain " + text + "\\par }";
 }
 

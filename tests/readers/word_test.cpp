@@ -25,6 +25,12 @@ struct FileBytes {
     bytes.replace(offset, part.size(), part);
     return *this;
   }
+  // Fills offsets `from` to `to` (not included) with `unit` over and over,
+  // as far as the file goes.
+  FileBytes &Fill(size_t from, size_t to, const std::string &unit) {
+    for (size_t at = from; at < to && at < bytes.size(); at++) bytes[at] = unit[(at - from) % unit.size()];
+    return *this;
+  }
 };
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -181,31 +187,99 @@ TEST_F(WordReaderTest, SwappedPairs) {
   }
 }
 
-// Reads that the end of the file cuts short show nothing of earlier reads.
-TEST_F(WordReaderTest, ShortFilesShowOnlyTheirOwnBytes) {
+// A read that the end of the file cuts short overwrites only the bytes it
+// got: the rest of the buffer keeps what the clearing or the same
+// document's earlier reads left there. Each span of the file between two
+// read boundaries is filled with its own letter (as units, letter then 0,
+// in the compound documents), so the text shows which read each byte is
+// left from.
+TEST_F(WordReaderTest, ShortFilesKeepTheirEarlierReadsBytes) {
+  // The compound document's spans: skipped 2 to 1279, head 1280 to 1535,
+  // text 1536 to 3535.
+  auto compound = [](size_t size) {
+    return FileBytes(size)
+        .At(0, kCompound)
+        .Fill(2, 1280, Bytes({'s', 0}))
+        .Fill(1280, 1536, Bytes({'h', 0}))
+        .Fill(1536, 3536, Bytes({'t', 0}));
+  };
+  // The plain text document's: skipped 2 to 383, text 384 to 2383.
+  auto plain = [](size_t size) { return FileBytes(size).At(0, kPlain).Fill(2, 384, "s").Fill(384, 2384, "t"); };
+  auto rtf = [](size_t size) { return FileBytes(size, 'x').At(0, kRtf); };
+  auto r = [](char letter, int times) { return std::string(times, letter); };
+  const std::string unicodeRoad = Bytes({0x01, 0x00});
   struct Case {
     const char *name;
     std::string bytes;
-    Lines lines;
+    Lines lines;  // after the path
   };
   const Case cases[] = {
-      {"plain text cut after 384", FileBytes(389, 'x').At(0, kPlain).At(384, "hello").bytes, {"wd5 ", "hello"}},
-      {"plain text shorter than 384", FileBytes(300, 'x').At(0, kPlain).bytes, {"wd5 ", ""}},
-      {"compound cut within the pairs",
-       FileBytes(1400, 'x').At(0, kCompound).At(1280, Repeat("A", 120)).bytes,
-       {"wd78 ", "wd67 ", Repeat("A", 120)}},
-      {"compound cut before 1280", FileBytes(1000, 'x').At(0, kCompound).bytes, {"wd78 ", ""}},
-      {"compound cut within the Unicode text",
-       FileBytes(1540, 'x').At(0, kCompound).At(1280, Bytes({0x01, 0x00})).At(1536, Bytes({'o', 0, 'k', 0})).bytes,
-       {"wd78 ", "ok"}},
-      {"RTF cut within the block",
-       FileBytes(2100, 'x').At(0, kRtf).At(1000, "\\plain old").At(2002, " \\pl new").bytes,
-       {"wd6 ", std::string("new") + Repeat("x", 2100 - 2010)}},
-      {"RTF shorter than 2002", FileBytes(1500, 'x').At(0, kRtf).At(100, "\\plain old").bytes, {"wd6 ", ""}},
+      // The pairs road: the head's first byte is "h".
+      {"compound, signature only: its bytes are the head's", compound(2).bytes, {"wd78 ", "wd67 ", "\xCF\xD0"}},
+      {"compound, one byte past the signature", compound(3).bytes, {"wd78 ", "wd67 ", "\xCFs"}},
+      {"compound cut in the skipped bytes", compound(1000).bytes, {"wd78 ", "wd67 ", r('s', 128 + 499)}},
+      {"compound cut in the skipped bytes, a control byte first: the Unicode road",
+       compound(1000).At(2, "\x05").bytes,
+       {"wd78 ", r('s', 498)}},
+      {"compound cut at the head", compound(1280).bytes, {"wd78 ", "wd67 ", r('s', 128 + 639)}},
+      {"compound cut in the head",
+       compound(1400).bytes,
+       {"wd78 ", "wd67 ", r('h', 60) + r('s', 68) + r('h', 60) + r('s', 579)}},
+      {"compound cut at the text", compound(1536).bytes, {"wd78 ", "wd67 ", r('h', 256) + r('s', 511)}},
+      {"compound cut in the text", compound(2000).bytes, {"wd78 ", "wd67 ", r('h', 128) + r('t', 232) + r('s', 407)}},
+      {"compound read in full", compound(3536).bytes, {"wd78 ", "wd67 ", r('h', 128) + r('t', 1000)}},
+      // The Unicode road: the head begins 01 00.
+      {"Unicode road cut after the head's first unit",
+       compound(1282).At(1280, unicodeRoad).bytes,
+       {"wd78 ", r('s', 638)}},
+      {"Unicode road cut at the text",
+       compound(1536).At(1280, unicodeRoad).bytes,
+       {"wd78 ", r('h', 127) + r('s', 511)}},
+      {"Unicode road cut in the text",
+       compound(1540).At(1280, unicodeRoad).At(1536, Bytes({'o', 0, 'k', 0})).bytes,
+       {"wd78 ", "ok" + r('h', 126) + r('s', 511)}},
+      {"Unicode road read in full", compound(3536).At(1280, unicodeRoad).bytes, {"wd78 ", r('t', 1000)}},
+      // The plain text document.
+      {"plain text, signature only", plain(2).bytes, {"wd5 ", "\x94\xA6"}},
+      {"plain text cut in the skipped bytes", plain(300).bytes, {"wd5 ", r('s', 298)}},
+      {"plain text cut at the text", plain(384).bytes, {"wd5 ", r('s', 382)}},
+      {"plain text cut in the text", plain(389).bytes, {"wd5 ", r('t', 5) + r('s', 377)}},
+      {"plain text read in full", plain(2384).bytes, {"wd5 ", r('t', 2000)}},
+      // RTF: the block that the extractor reads is file bytes 2002 to 6001.
+      {"a small RTF document: all in the first read",
+       "{\\rtf1\\ansi{\\fonttbl\\f0 x;}\\plain\\f0 hello world\\par }",
+       {"wd6 ", "hello world", ""}},
+      {"RTF, signature only", rtf(2).bytes, {"wd6 ", ""}},
+      {"RTF cut in the first read", rtf(1500).At(100, "\\plain old").bytes, {"wd6 ", "old" + r('x', 1390)}},
+      {"RTF cut at the block", rtf(2002).At(100, "\\plain old").bytes, {"wd6 ", "old" + r('x', 1892)}},
+      {"RTF cut in the block: the block's bytes, then the first read's",
+       rtf(2100).At(1000, "\\plain old").At(2002, " \\pl new").bytes,
+       {"wd6 ", "new" + r('x', 990) + "old" + r('x', 992)}},
+      {"RTF read in full",
+       rtf(6002).At(1000, "\\plain old").At(2002, " \\pl new").bytes,
+       {"wd6 ", "new" + r('x', 3992)}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(View("s.doc", c.bytes), c.lines);
+    EXPECT_EQ(DocDone, 1);
+  }
+}
+
+// The buffer is cleared for every document: nothing of the document viewed
+// before shows in a short one.
+TEST_F(WordReaderTest, NothingOfAnEarlierDocumentShows) {
+  for (const std::string &kind : {kCompound, kPlain, kRtf}) {
+    SCOPED_TRACE(kind);
+    dir.Write("long.doc", FileBytes(7000, 'x').At(0, kRtf).At(2002, " \\pl long").bytes);
+    dir.Write("short.doc", kind);
+    window.reset();
+    window = std::make_unique<TestPanes>(dir.path());
+    ASSERT_TRUE(window->Click("long.doc"));
+    ASSERT_EQ(window->Lines()[2].substr(0, 4), "long");
+    ASSERT_TRUE(window->Click("short.doc"));
+    Lines lines(window->Lines().begin() + 1, window->Lines().end());
+    EXPECT_EQ(lines.back(), kind == kCompound ? "\xCF\xD0" : kind == kPlain ? "\x94\xA6" : "");
   }
 }
 
