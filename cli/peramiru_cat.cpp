@@ -163,9 +163,8 @@ int ListFolder(const std::string &given, const Trouble &trouble) {
   return failed || trouble.FolderUnread() || platform::DescriptorsRefused() ? kExitFailed : kExitShown;
 }
 
-// Prints the text pane's lines as they are added, each followed by CR LF
-// (raw) or LF, and stops printing after `height` line breaks when it is
-// not -1; the pane keeps no copy.
+// Prints the text pane's lines, each followed by CR LF (raw) or LF, and
+// stops printing after `height` line breaks when it is not -1.
 class PanePrinter {
  public:
   PanePrinter(bool raw, long height) : raw_(raw), height_(height) {
@@ -220,19 +219,37 @@ int main(int argc, char **argv) {
   std::unique_ptr<TForm1> form;
   PanePrinter printer(request.raw, request.height);
   int status = kExitShown;
+  bool failed = false;
+  std::string message;
   try {
     Trouble trouble;
     StartPlace place = PlaceOf(request);
     form = MakeFormIn(request, place);
-    // Every view clears the pane before it writes: from here on the pane
-    // holds exactly what it shows.
-    Form1->Memo1->LineSink = [&printer](std::string_view line) { printer.Print(line); };
-    status = request.lines ? ListFolder(request.target, trouble) : ViewFile(request.target, place, trouble);
+    if (request.lines) {
+      // The listing clears the pane once, before its first line, and from
+      // then on only adds to it (a head line that cannot be read says so in
+      // its own line): each line is final once added, and is printed at
+      // once, without a copy of the whole listing.
+      Form1->Memo1->LineSink = [&printer](std::string_view line) { printer.Print(line); };
+      status = ListFolder(request.target, trouble);
+    } else {
+      status = ViewFile(request.target, place, trouble);
+    }
   } catch (const Failure &failure) {
-    platform::Warn(failure.message);
-    return kExitFailed;
+    failed = true;
+    message = failure.message;
   } catch (const std::exception &e) {
-    platform::Warn(platform::Cp932ToUtf8(e.what()));
+    failed = true;
+    message = platform::Cp932ToUtf8(e.what());
+  }
+  // A file's view may clear what it has written (a document whose read
+  // fails partway is shown as not opening): what it prints is the pane it
+  // ends with, also where the view ended in an error.
+  if (form && !request.lines)
+    for (const std::string &line : Form1->Memo1->Lines) printer.Print(line);
+  if (failed) {
+    std::fflush(stdout);
+    platform::Warn(message);
     return kExitFailed;
   }
 
