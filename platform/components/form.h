@@ -64,7 +64,8 @@ class TApplication : public TComponent {
   void ShowException(const std::exception &e);
 
   TForm *MainForm = nullptr;
-  // Set by Initialize: shows a message in a box. Empty: stderr.
+  // Set by Initialize: shows a message in a box, over the windows as their
+  // views then show the models. Empty: stderr.
   std::function<void(const std::string &message)> MessageBox;
   // Set by the window: brings every view up to date with its model.
   std::function<void()> SyncViews;

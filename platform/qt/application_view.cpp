@@ -123,6 +123,10 @@ void TApplication::Initialize() {
   xProbe.Release();
   KeepOneFillThread();
   MessageBox = [this](const std::string &message) {
+    // The event's changes are drawn before the box opens over them: a view
+    // that switched to the picture pane and then failed to load the picture
+    // shows that pane under the box, not the text it showed before.
+    PaintNow();
     platform::qt::UseJapaneseQtTexts();
     QString title = MainForm ? platform::qt::Decode(MainForm->Caption) : QStringLiteral("peramiru");
     QMessageBox box(QMessageBox::Critical, title, platform::qt::Decode(message), QMessageBox::Ok,

@@ -555,6 +555,58 @@ TEST_F(WindowTest, PictureIsPaintedFromTheTopLeftCorner) {
   EXPECT_NE(shown.pixelColor(0, 3), QColor(255, 0, 0));
 }
 
+// A picture that cannot be read brings the platform's error box, which
+// stands over the picture pane the view switched to, with the picture shown
+// before: never over the text pane that the file viewed before left.
+TEST_F(WindowTest, TheErrorBoxOfAPictureStandsOverThePicturePane) {
+  QImage red(5, 3, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString(c_ / "a.bmp"), "BMP"));
+  c_.Write("b.txt", std::string(2000, 'W'));
+  c_.Write("c.bmp", "BM not a picture");
+  Open();
+  auto beforeBlocking = platform::BeforeBlocking;
+  TForm *mainForm = Application->MainForm;
+  Application->Initialize();
+  Application->MainForm = form();
+  ClickRow(Files(), 0);
+  ClickRow(Files(), 1);
+  QApplication::processEvents();
+  ASSERT_TRUE(Memo()->isVisible());
+
+  QWidget *image = Widget<QWidget>("Image1");
+  bool boxShown = false, memoVisible = true, imageVisible = false;
+  QString message;
+  QImage shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box) return;
+    boxShown = true;
+    memoVisible = Memo()->isVisible();
+    imageVisible = image->isVisible();
+    message = box->text();
+    shown = window_->grab().toImage();
+    box->done(0);
+  });
+  poll.start(10);
+  ClickRow(Files(), 2);
+  poll.stop();
+  Application->MessageBox = nullptr;
+  Application->MainForm = mainForm;
+  platform::BeforeBlocking = beforeBlocking;
+
+  ASSERT_TRUE(boxShown);
+  EXPECT_TRUE(message.contains("C:\\c.bmp")) << message.toStdString();
+  EXPECT_FALSE(memoVisible);
+  EXPECT_TRUE(imageVisible);
+  // The window as it stood under the box: the picture at the pane's corner.
+  QPoint corner = image->mapTo(window_.get(), QPoint(0, 0));
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixelColor(corner), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(corner + QPoint(4, 2)), QColor(255, 0, 0));
+}
+
 TEST_F(WindowTest, NavigationFollowsTheUser) {
   c_.Write("top.txt", "t");
   c_.Write("sub/inner.txt", "i");
