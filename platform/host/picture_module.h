@@ -21,7 +21,7 @@ typedef uint32_t *(*PictureStorage)(void *context, size_t pixels);
 // of iconSize x iconSize pixels, else the one nearest that size, scaled to
 // it). On success writes the size, fills storage asked of `storage` with
 // the pixels, row by row, as 0xAARRGGBB premultiplied, and returns
-// kPictureDecoded. Reads the file from where the descriptor stands and
+// kPictureDecoded. Reads the file from its start and
 // leaves it open.
 typedef int (*DecodePictureFunction)(int fd, const char *kind, int iconSize, int *width, int *height,
                                      PictureStorage storage, void *context);

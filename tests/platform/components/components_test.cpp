@@ -22,6 +22,7 @@
 #include "platform/win/error.h"
 #include "platform/win/file_streams.h"
 #include "platform/win/folders.h"
+#include "tests/support/file_builders.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;
@@ -496,6 +497,106 @@ TEST(PictureLoaderTest, PicksTheDecoderByExtensionAndKeepsThePictureOnFailure) {
       EXPECT_EQ(image.Picture.Height, previous.Height);
       EXPECT_EQ(image.Picture.Pixels, previous.Pixels);
     }
+  }
+}
+
+// A bitmap or an icon that the file holds less of than its headers promise
+// (its header, its colour table, its pixels; an icon's directory, one of its
+// images) is a picture that cannot be read, whatever the reader would make
+// of the rest; bytes past the promised ones are no damage.
+TEST(PictureLoaderTest, PicturesCutShortAreNotRead) {
+  struct Case {
+    std::string name, bytes;
+    bool loads;
+  };
+  std::vector<Case> cases;
+  const struct {
+    const char *name;
+    BitmapKind kind;
+  } bitmaps[] = {
+      {"1 bit", {1}},
+      {"4 bits", {4}},
+      {"8 bits", {8}},
+      {"16 bits", {16}},
+      {"24 bits", {24}},
+      {"32 bits", {32}},
+      {"16 bits, bit fields", {16, 3}},
+      {"32 bits, bit fields", {32, 3}},
+      {"8 bits run-length encoded", {8, 1}},
+      {"4 bits run-length encoded", {4, 2}},
+      {"old header, 8 bits", {8, 0, 12}},
+      {"old header, 24 bits", {24, 0, 12}},
+      {"version 4 header, 24 bits", {24, 0, 108}},
+      {"version 5 header, 32 bits, bit fields", {32, 3, 124}},
+      {"24 bits, top row first", {24, 0, 40, true}},
+  };
+  for (const auto &b : bitmaps) {
+    BitmapFile file = Bitmap(10, 6, b.kind);
+    const std::string &bytes = file.bytes;
+    std::string name = std::string("bitmap of ") + b.name;
+    cases.push_back({name + ", whole", bytes, true});
+    cases.push_back({name + ", bytes after its end", bytes + "trailing", true});
+    cases.push_back({name + ", cut in the file header", bytes.substr(0, 10), false});
+    cases.push_back({name + ", cut in the bitmap header", bytes.substr(0, file.tableStart - 2), false});
+    if (file.bitsStart > file.tableStart)
+      cases.push_back({name + ", cut in the colour table", bytes.substr(0, file.bitsStart - 2), false});
+    cases.push_back({name + ", cut after the bits' first byte", bytes.substr(0, file.bitsStart + 1), false});
+    cases.push_back({name + ", its last byte missing", bytes.substr(0, bytes.size() - 1), false});
+  }
+  for (int bits : {4, 32}) {
+    std::string icon = Icon({IconBitmap(32, bits)});
+    size_t image = 6 + 16, pixels = image + 40 + (bits <= 8 ? 4 << bits : 0);
+    std::string name = "icon of " + std::to_string(bits) + " bits";
+    cases.push_back({name + ", whole", icon, true});
+    cases.push_back({name + ", bytes after its end", icon + "trailing", true});
+    cases.push_back({name + ", cut in its directory", icon.substr(0, 12), false});
+    cases.push_back({name + ", cut in the image's header", icon.substr(0, image + 20), false});
+    cases.push_back({name + ", cut in its pixels", icon.substr(0, pixels + 100), false});
+    cases.push_back({name + ", its last byte missing", icon.substr(0, icon.size() - 1), false});
+  }
+  std::string png = Icon({IconPng(32)});
+  cases.push_back({"icon of a PNG stream, whole", png, true});
+  cases.push_back({"icon of a PNG stream, bytes after its end", png + "trailing", true});
+  cases.push_back({"icon of a PNG stream, cut in it", png.substr(0, png.size() / 2), false});
+  cases.push_back({"icon of a PNG stream, its last byte missing", png.substr(0, png.size() - 1), false});
+  // The image shown, 32 x 32, is whole; the one after it is not.
+  std::string several = Icon({IconBitmap(16, 32), IconBitmap(32, 32), IconPng(48)});
+  cases.push_back({"icon of three images, whole", several, true});
+  cases.push_back({"icon of three images, the last cut", several.substr(0, several.size() - 10), false});
+  // An image of 24 or 32 bits may leave its mask out, where its directory
+  // entry says so.
+  IconImage unmasked = IconBitmap(32, 32);
+  unmasked.bytes.resize(unmasked.bytes.size() - RowBytes(32, 1) * 32);
+  cases.push_back({"icon of 32 bits without its mask", Icon({unmasked}), true});
+  IconImage unmasked4 = IconBitmap(32, 4);
+  unmasked4.bytes.resize(unmasked4.bytes.size() - RowBytes(32, 1) * 32);
+  cases.push_back({"icon of 4 bits without its mask", Icon({unmasked4}), false});
+
+  TempDir dir;
+  dir.Write("previous.ico", ReadFile(std::string(PERAMIRU_FIXTURES) + "/components/colours_16_48_32_32.ico"));
+  ScopedDrives drives("C=" + dir.path());
+  TImage image(nullptr);
+  image.LoadFromFile("C:\\previous.ico");
+  const TPicture previous = image.Picture;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool bitmap = c.name.starts_with("bitmap");
+    std::string name = bitmap ? "p.bmp" : "p.ico";
+    dir.Write(name, c.bytes);
+    if (c.loads) {
+      ASSERT_NO_THROW(image.LoadFromFile("C:\\" + name));
+      EXPECT_EQ(image.Picture.Width, bitmap ? 10 : 32);
+      EXPECT_EQ(image.Picture.Height, bitmap ? 6 : 32);
+      image.Picture = previous;
+      continue;
+    }
+    try {
+      image.LoadFromFile("C:\\" + name);
+      ADD_FAILURE() << "loaded";
+    } catch (const EPlatformError &e) {
+      EXPECT_NE(std::string(e.what()).find("C:\\" + name), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(image.Picture.Pixels, previous.Pixels);
   }
 }
 
