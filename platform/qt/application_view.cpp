@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "platform/components/form.h"
+#include "platform/host/threads.h"
 #include "platform/host/warning.h"
 #include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
@@ -89,22 +91,45 @@ bool WaylandAnswers() {
   return answers;
 }
 
+[[noreturn]] void RefusedTheFillThread() {
+  platform::Warn("the system refuses the window the thread it draws with (a process or pids limit reached)");
+  std::exit(1);
+}
+
 // Qt splits large fills over its global thread pool and waits for them;
 // a pool that has to start a thread where the system refuses one (a pids
 // limit reached) waits forever, and every thread of the pool holds an
 // event descriptor. The pool keeps one thread, started now and never let
 // go, so that no fill needs a new thread later.
 // Where even that thread is refused, the window cannot draw: it says so
-// and ends.
+// and ends, asking first so that Qt's pool is not left with a thread it
+// did not get.
 void KeepOneFillThread() {
+  if (int why = 0; !platform::CanStartAThread(why)) RefusedTheFillThread();
   QThreadPool *pool = QThreadPool::globalInstance();
   pool->setMaxThreadCount(1);
   pool->setExpiryTimeout(-1);
   QSemaphore started;
   pool->start([&started] { started.release(); });
-  if (started.tryAcquire(1, 5000)) return;
-  platform::Warn("the system refuses the window the thread it draws with (a process or pids limit reached)");
-  std::exit(1);
+  if (!started.tryAcquire(1, 5000)) RefusedTheFillThread();
+}
+
+// On X11 and Wayland, Qt's accessibility bridge connects to the session
+// bus the first time a widget asks whether accessibility is on, through a
+// thread Qt starts for its buses and then waits for: a thread the system
+// refuses would be waited for forever. Asked now, that thread starts
+// before any of the layer's could take the last one the system allows;
+// where no thread can start, the window says so and ends.
+void StartTheBusThread() {
+  const QString platformName = QGuiApplication::platformName();
+  if (!platformName.startsWith(u"xcb") && !platformName.startsWith(u"wayland")) return;
+  if (int why = 0; !platform::CanStartAThread(why)) {
+    platform::Warn(
+        "the system refuses the window the thread it reaches the session bus with (a process or pids "
+        "limit reached)");
+    std::exit(1);
+  }
+  QAccessible::isActive();
 }
 
 }  // namespace
@@ -115,6 +140,9 @@ void TApplication::Initialize() {
   static char name[] = "peramiru";
   static char *argv[] = {name, nullptr};
   static QApplication *app = nullptr;
+  // The menu bar is the window's own: a global menu bar would be reached
+  // over the session bus, from the thread Qt starts for its buses.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   if (!QApplication::instance()) {
     platform::qt::UseProgramFonts();
     app = new QApplication(argc, argv);
@@ -122,6 +150,7 @@ void TApplication::Initialize() {
   (void)app;
   xProbe.Release();
   KeepOneFillThread();
+  StartTheBusThread();
   MessageBox = [this](const std::string &message) {
     // The event's changes are drawn before the box opens over them: a view
     // that switched to the picture pane and then failed to load the picture
