@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
+#include "platform/host/descriptors.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
 #include "platform/text/encoding.h"
@@ -60,6 +61,16 @@ int main(int argc, char **argv) {
   if (!line.operands.empty()) {
     std::string problem = FindStartPlace(given, place);
     if (!problem.empty()) return platform::Warn(given + ": " + problem), kExitUsage;
+  }
+  // Qt and GLib end the process where a descriptor they need is refused:
+  // the window starts only with room for those it takes.
+  const unsigned needed = TApplication::DescriptorsNeeded();
+  if (unsigned free = platform::FreeDescriptors(needed); free < needed) {
+    const unsigned long limit = platform::DescriptorLimit(), wanted = limit - free + needed;
+    return platform::Warn("too few file descriptors: the limit of open files is " + std::to_string(limit) +
+                          " (ulimit -n), and the window needs " + std::to_string(wanted) +
+                          "; peramiru-cat shows the same views with fewer"),
+           1;
   }
   if (!TApplication::CanShowWindows()) return platform::Warn(NoDisplayMessage()), 1;
   // The window's toolkit reads the display and fills large areas on threads

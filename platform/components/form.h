@@ -55,6 +55,10 @@ class TApplication : public TComponent {
   // no display server (offscreen, vnc ...).
   static bool CanShowWindows();
 
+  // How many descriptors the window needs free when it starts: Qt and GLib
+  // end the process where one they ask for is refused.
+  static unsigned DescriptorsNeeded();
+
   // Runs an event's handlers inside the exception guard: an exception that
   // leaves them is shown (a message box, or stderr headless) and the
   // program goes on.

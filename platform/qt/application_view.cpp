@@ -180,6 +180,13 @@ void TApplication::Run() {
   QApplication::exec();
 }
 
+// Measured on X11 (with a session bus and without) and offscreen, the
+// window holds at most 11 descriptors beside the standard streams while it
+// starts and views a picture, a sound or an archive; the rest is room for
+// the accessibility bus, an input method, the sound device, the font files
+// being read and the views' own.
+unsigned TApplication::DescriptorsNeeded() { return 24; }
+
 bool TApplication::CanShowWindows() {
   const char *chosen = std::getenv("QT_QPA_PLATFORM");
   if (!chosen || !*chosen) return XServerAnswers() || WaylandAnswers();
