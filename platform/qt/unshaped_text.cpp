@@ -126,6 +126,10 @@ Substitution ReadSubstitution(hb_face_t *face, unsigned lookup) {
   return s;
 }
 
+// Whether Qt could open the font's file: where it could not (out of
+// descriptors), it draws boxes with a stand-in that has no tables at all.
+bool Opened(const QRawFont &font) { return font.isValid() && !font.fontTable("head").isEmpty(); }
+
 // The glyph of `ch` in the character map of `font`, or 0.
 unsigned GlyphOf(const QRawFont &font, QChar ch) {
   quint32 glyph = 0;
@@ -235,7 +239,8 @@ class UnshapedText::Shaping {
 
 UnshapedText::UnshapedText(const QFont &font)
     : font_(font), primary_(QRawFont::fromFont(font)), fits_(0x10000, kUnknown) {
-  fits_[u'\n'] = kFits;  // a line break is not laid out
+  fits_[u'\n'] = kFits;                          // a line break is not laid out
+  if (!Opened(primary_)) primary_ = QRawFont();  // a font that could not be opened fits nothing
 }
 
 UnshapedText::~UnshapedText() = default;
@@ -265,7 +270,7 @@ bool UnshapedText::Meet(char16_t c, std::vector<Met> &met) {
     // Its glyph in that font's character map, where shaping would start.
     if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1) {
       const QRawFont fallback = runs[0].rawFont();
-      glyph = GlyphOf(fallback, ch);
+      glyph = Opened(fallback) ? GlyphOf(fallback, ch) : 0;
       if (glyph != 0) shaping = &ShapingOf(fallback);
     }
   }

@@ -2,12 +2,15 @@
 // glyph and place for place as Qt lays them out shaped.
 #include "platform/qt/unshaped_text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -169,3 +172,47 @@ TEST(UnshapedText, CodePage932LaysOutTheSameUnshaped) {
 }
 
 }  // namespace
+
+// A font that cannot be opened (the process out of descriptors when its
+// file is first read) draws nothing of its own: a text in it does not fit,
+// and is shaped, whether it is the pane's font or the fallback for a
+// character the pane's font lacks. Never taken for a font that draws it.
+// The descriptors left to the process: none.
+bool NoDescriptorLeft() {
+  rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = 0;
+  for (int fd = 0; fd < 1024; fd++)
+    if (fcntl(fd, F_GETFD) != -1) limit.rlim_cur = static_cast<rlim_t>(fd) + 1;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  while (open("/dev/null", O_RDONLY) >= 0) {
+  }
+  return true;
+}
+
+// Where the pane's font was opened before (the fallback font cannot be
+// opened), and where no font could be.
+int FitsWithNoDescriptorLeft(bool paneFontOpened) {
+  App();
+  // Japanese in the font for Latin text: drawn by a fallback font.
+  const QString latin = "{} 0123", japanese = Text("\x93\xfa\x96\x7b\x8c\xea");
+  std::unique_ptr<platform::qt::UnshapedText> mono;
+  if (paneFontOpened) {
+    mono = std::make_unique<platform::qt::UnshapedText>(LatinFont("DejaVu Sans Mono", 12));
+    if (!mono->Fits(latin)) return 2;
+  }
+  if (!NoDescriptorLeft()) return 3;
+  if (!mono) {
+    mono = std::make_unique<platform::qt::UnshapedText>(LatinFont("DejaVu Sans Mono", 12));
+    if (mono->Fits(latin)) return 4;
+  }
+  return mono->Fits(japanese) ? 5 : 0;
+}
+
+TEST(UnshapedTextDeathTest, AFontThatCannotBeOpenedFitsNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (bool paneFontOpened : {true, false}) {
+    SCOPED_TRACE(paneFontOpened ? "the pane's font opened before" : "no font opened before");
+    EXPECT_EXIT(_exit(FitsWithNoDescriptorLeft(paneFontOpened)), testing::ExitedWithCode(0), "");
+  }
+}
