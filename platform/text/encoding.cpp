@@ -3,10 +3,13 @@
 // start converts its names on a thread of its own).
 #include "platform/text/encoding.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -22,11 +25,24 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
+// EMFILE or ENFILE where the process's table of descriptors is full, or
+// the system's, so that a descriptor asked for now is refused; else 0.
+int DescriptorsRefused() {
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) return close(fd), 0;
+  return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
+// glibc loads a conversion from files (its module list, the module): an
+// open refused for want of descriptors fails iconv_open as an unknown
+// conversion would, and is told from one here.
 iconv_t OpenConverter(const char *to, const char *from) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-  return cd;
+  if (cd != reinterpret_cast<iconv_t>(-1)) return cd;
+  if (int refused = DescriptorsRefused())
+    throw std::runtime_error(std::string("too few file descriptors to load the conversion from ") + from + " to " + to +
+                             " (" + std::strerror(refused) + ")");
+  throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
 }
 
 // A descriptor that is closed when its thread ends.
