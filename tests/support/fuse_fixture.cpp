@@ -119,6 +119,7 @@ std::vector<std::string> FaultArguments(const FuseFaults &faults) {
   for (const std::string &glob : faults.eioFiles) args.push_back("--eio-files=" + glob);
   for (const std::string &glob : faults.eioFolders) args.push_back("--eio-folders=" + glob);
   if (faults.foldersFailAtOpen) args.push_back("--folder-fails-at=open");
+  for (const std::string &glob : faults.eioOpens) args.push_back("--eio-opens=" + glob);
   if (faults.delayMs > 0) args.push_back("--delay-ms=" + std::to_string(faults.delayMs));
   return args;
 }

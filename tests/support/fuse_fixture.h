@@ -1,6 +1,7 @@
 // A folder mirrored read-only over FUSE (tests/support/fuse/fixture_fs.py),
 // for the suites and benchmarks of damaged and slow media: chosen files fail
-// to read, chosen folders fail to list, every open and read can be slowed.
+// to open or to read, chosen folders fail to list, every open and read can be
+// slowed.
 //
 //   TempDir source;
 //   source.Write("a.txt", "hello");
@@ -29,6 +30,8 @@ struct FuseFaults {
   std::vector<std::string> eioFolders{};
   // Whether those folders fail at opendir rather than at readdir.
   bool foldersFailAtOpen = false;
+  // Files whose every open fails with EIO (the same globs).
+  std::vector<std::string> eioOpens{};
   // Each open and each read, of files and folders, waits this long first.
   double delayMs = 0;
 };

@@ -168,6 +168,22 @@ TEST_F(FuseFixtureTest, ChosenFilesFailToReadAtTheFirstByteOrAfterN) {
   }
 }
 
+// Opens of the chosen files fail with EIO, every time; the files are still
+// there to stat, and the others open.
+TEST_F(FuseFixtureTest, ChosenFilesFailToOpen) {
+  FuseFixture medium(source.path(), {.eioOpens = {"*.txt"}});
+  PERAMIRU_SKIP_UNLESS_MOUNTED(medium);
+  for (const char *file : {"a.txt", "sub/c.txt", "a.txt"}) {
+    SCOPED_TRACE(file);
+    errno = 0;
+    EXPECT_EQ(open((medium / file).c_str(), O_RDONLY), -1);
+    EXPECT_EQ(errno, EIO);
+    struct stat info {};
+    EXPECT_EQ(stat((medium / file).c_str(), &info), 0);
+  }
+  EXPECT_EQ(testing_support::ReadFile(medium / "b.bin"), std::string("\0\1\2\3\4\5\6\7", 8));
+}
+
 TEST_F(FuseFixtureTest, ChosenFoldersFailToListAtOpenOrAtReading) {
   struct Case {
     const char *name;

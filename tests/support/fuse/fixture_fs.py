@@ -14,6 +14,7 @@ EROFS, so the source is never changed. On request:
                       all files when not given)
   --eio-folders GLOB  reading these folders fails with EIO (may be repeated;
                       the mount's root is ".")
+  --eio-opens GLOB    opening these files fails with EIO (may be repeated)
   --folder-fails-at open|read
                       whether such a folder fails at open (opendir) or
                       when its entries are read (readdir), the default
@@ -84,6 +85,9 @@ class FixtureFs(fuse.Fuse):
     def reads_fail(self, path):
         return self.eio_after is not None and chosen(path, self.eio_files or ["*"])
 
+    def open_fails(self, path):
+        return chosen(path, self.eio_opens or [])
+
     def folder_fails(self, path, at):
         return self.folder_fails_at == at and chosen(path, self.eio_folders or [])
 
@@ -139,6 +143,8 @@ class FixtureFs(fuse.Fuse):
                 if flags & WRITE_FLAGS:
                     raise OSError(errno.EROFS, "read-only")
                 fs.wait()
+                if fs.open_fails(path):
+                    raise OSError(errno.EIO, "the medium fails")
                 self.fails = fs.reads_fail(path)
                 self.direct_io = self.fails or fs.delay_ms > 0
                 self.keep_cache = False
@@ -177,6 +183,8 @@ def parse(server):
         help="the files --eio-after applies to (default: all)")
     add("--eio-folders", dest="eio_folders", action="append", metavar="GLOB",
         help="reading these folders fails with EIO")
+    add("--eio-opens", dest="eio_opens", action="append", metavar="GLOB",
+        help="opening these files fails with EIO")
     add("--folder-fails-at", dest="folder_fails_at", choices=["open", "read"], default="read", metavar="open|read",
         help="a failing folder fails at opendir or at readdir [default: %default]")
     add("--delay-ms", dest="delay_ms", type="float", default=0.0, metavar="M",
@@ -185,7 +193,7 @@ def parse(server):
         help="unmount when the starting process ends (with -f)")
     server.parse(errex=2)
     options, rest = server.cmdline
-    for setting in ("eio_after", "eio_files", "eio_folders", "folder_fails_at", "delay_ms", "exit_with_parent"):
+    for setting in ("eio_after", "eio_files", "eio_folders", "eio_opens", "folder_fails_at", "delay_ms", "exit_with_parent"):
         setattr(server, setting, getattr(options, setting))
     if server.fuse_args.mount_expected() and (len(rest) != 1 or not server.fuse_args.mountpoint):
         server.parser.print_usage(sys.stderr)
