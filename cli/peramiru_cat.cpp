@@ -28,6 +28,7 @@
 #include "platform/win/folders.h"
 #include "platform/win/program_data.h"
 #include "platform/win/sound.h"
+#include "platform/win/win_paths.h"
 #include "state/viewer_state.h"
 
 namespace {
@@ -125,7 +126,6 @@ struct Trouble {
   unsigned refusedOpens = platform::RefusedOpens(), failedReads = platform::FailedReads(),
            failedFolders = platform::FailedFolderReads();
 
-  bool OpenRefused() const { return platform::RefusedOpens() != refusedOpens; }
   bool FolderUnread() const { return platform::FailedFolderReads() != failedFolders; }
   // Says on stderr that a read of `what` failed, when one did since; the
   // layer has said so itself of folders and descriptors.
@@ -135,6 +135,22 @@ struct Trouble {
     std::string error = std::strerror(platform::LastReadError());
     platform::Warn(failed == 1 ? what + ": reading it failed: " + error
                                : what + ": reading " + std::to_string(failed) + " files failed: " + error);
+    return true;
+  }
+  // The same for the opens refused since: in a listing one file is named by
+  // its own path. Descriptors refused the layer has said itself.
+  bool OpenFailed(const std::string &what, bool listing) const {
+    unsigned failed = platform::RefusedOpens() - refusedOpens;
+    if (failed == 0) return false;
+    const int code = platform::LastOpenError();
+    if (code == EMFILE || code == ENFILE) return true;
+    std::string error = code == EISDIR ? "it is not a regular file" : std::strerror(code);
+    if (failed > 1) {
+      platform::Warn(what + ": opening " + std::to_string(failed) + " files failed: " + error);
+      return true;
+    }
+    platform::Warn((listing ? platform::WinToHostPath(platform::LastRefusedPath()) : what) +
+                   ": opening it failed: " + error);
     return true;
   }
 };
@@ -147,12 +163,13 @@ int ViewFile(const std::string &given, const StartPlace &place, const Trouble &t
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
   bool failed = trouble.ReadFailed(given);
-  return failed || trouble.OpenRefused() || trouble.FolderUnread() ? kExitFailed : kExitShown;
+  failed = trouble.OpenFailed(given, false) || failed;
+  return failed || trouble.FolderUnread() ? kExitFailed : kExitShown;
 }
 
 // The listing of a folder: exit 1 when the folder, or a file of it, could
-// not be read, or the system refused the descriptors to read them with. A
-// file that does not open (gone, a FIFO, refused) is shown so, as ever.
+// not be opened or read, or the system refused the descriptors to read them
+// with. A file that does not open (gone, refused) is shown so in its row.
 int ListFolder(const std::string &given, const Trouble &trouble) {
   try {
     Form1->KL1->Click();
@@ -160,6 +177,7 @@ int ListFolder(const std::string &given, const Trouble &trouble) {
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
   bool failed = trouble.ReadFailed(given);
+  failed = trouble.OpenFailed(given, true) || failed;
   return failed || trouble.FolderUnread() || platform::DescriptorsRefused() ? kExitFailed : kExitShown;
 }
 

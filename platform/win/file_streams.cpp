@@ -128,7 +128,16 @@ using namespace platform::streams;
 
 namespace {
 
+// The opens refused, the error of the last and the path it was asked for.
 unsigned refusedOpens = 0;
+int lastOpenError = 0;
+std::string lastRefusedPath;
+
+void NoteRefusedOpen(const std::string &winPath, int error) {
+  refusedOpens++;
+  lastOpenError = error;
+  lastRefusedPath = winPath;
+}
 
 // Where a Windows-form path inside an absolute folder opens: its open
 // folder (null when the folder does not open or holds no such name) and its
@@ -222,7 +231,7 @@ TReadStream *OpenForReading(const std::string &winPath) {
   TReadStream *stream = nullptr;
   bool refused = false;
   if (TakeHeadReadAhead(winPath, stream, refused)) {
-    if (refused) refusedOpens++;
+    if (refused) NoteRefusedOpen(winPath, errno);
     return stream;
   }
   return StreamOf(platform::OpenRegularFile(winPath), 0);
@@ -246,6 +255,10 @@ namespace platform {
 
 unsigned RefusedOpens() { return refusedOpens; }
 
+int LastOpenError() { return lastOpenError; }
+
+const std::string &LastRefusedPath() { return lastRefusedPath; }
+
 unsigned FailedReads() { return failedReads; }
 
 int LastReadError() { return lastReadError; }
@@ -256,7 +269,7 @@ void ReleaseOpenFolder() { LetGoOfKeptDescriptors(); }
 
 int OpenRegularFile(const std::string &winPath) {
   int fd = OpenMakingRoom(winPath);
-  if (fd < 0) refusedOpens++;
+  if (fd < 0) NoteRefusedOpen(winPath, errno);
   return fd;
 }
 

@@ -53,6 +53,11 @@ void ReleaseOpenFolder();
 unsigned RefusedOpens();
 bool DescriptorsRefused();
 
+// The system's error code of the last open refused (EISDIR for a file that
+// is not a regular one), and the Windows-form path it was asked for.
+int LastOpenError();
+const std::string &LastRefusedPath();
+
 // How many streams have had a read fail so far (StreamFailed), and the
 // system's error code of the last.
 unsigned FailedReads();

@@ -198,13 +198,15 @@ class HeadsJob {
   }
   bool Done() const { return next_ == names_.size(); }
 
-  // The next file's stream, holding its head, or null with `refused` when
-  // it did not open; `readAhead` false when it was left to be opened now.
+  // The next file's stream, holding its head, or null with `refused` (and
+  // errno the open's error) when it did not open; `readAhead` false when it
+  // was left to be opened now.
   TReadStream *TakeNext(bool &readAhead, bool &refused) {
     const unsigned index = next_++, batch = index / kBatchFiles;
     WaitForBatch(batch);
     const File &file = files_[index % kSlots];
     readAhead = file.state != kLeft, refused = file.state == kRefused;
+    if (refused) errno = file.error;
     TReadStream *stream = nullptr;
     if (file.state == kRead) {
       stream = new TReadStream;
@@ -276,6 +278,7 @@ class HeadsJob {
         // Out of descriptors, the file is left to the asking, which makes
         // room first.
         file.state = OutOfDescriptors(errno) ? kLeft : kRefused;
+        file.error = errno;
         continue;
       }
       TReadStream opened;
@@ -391,7 +394,9 @@ bool TakeHeadReadAhead(const std::string &winPath, TReadStream *&stream, bool &r
   }
   bool readAhead = false;
   stream = currentJob->TakeNext(readAhead, refused);
+  const int error = errno;  // a refused open's, kept past the job's end
   if (currentJob->Done()) currentJob.reset();
+  errno = error;
   return readAhead;
 }
 

@@ -79,9 +79,9 @@ int OpenRegularWinFile(const std::string &winPath);
 size_t ReadFile(TReadStream *stream, char *out, size_t count);
 
 // The next head read ahead, when `winPath` is the path asked for next:
-// true, with its stream (null, and `refused`, when it did not open). A path
-// asked for out of turn ends the reading ahead; false then, and where
-// nothing is read ahead.
+// true, with its stream (null, and `refused` with errno the open's error,
+// when it did not open). A path asked for out of turn ends the reading
+// ahead; false then, and where nothing is read ahead.
 bool TakeHeadReadAhead(const std::string &winPath, TReadStream *&stream, bool &refused);
 
 // Ends the reading ahead, if any, and lets go of what it holds.

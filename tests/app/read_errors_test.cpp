@@ -1,15 +1,19 @@
 // Files and folders on a medium whose reads fail (a FUSE mirror that answers
-// EIO, from the first byte or partway, as a medium pulled mid-read): every
-// view shows such a file as one that does not open, never as an empty file
-// or in part; a folder that cannot be read says so on stderr. A file that
-// is only shorter than what a view reads is no error.
+// EIO, from the first byte or partway, as a medium pulled mid-read), or
+// whose opens fail: every view shows such a file as one that does not open,
+// never as an empty file or in part; a folder that cannot be read says so
+// on stderr. A file that is only shorter than what a view reads is no
+// error.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/components/form.h"
+#include "platform/win/file_streams.h"
 #include "platform/win/folders.h"
 #include "state/texts.h"
 #include "tests/support/file_builders.h"
@@ -33,10 +37,15 @@ class ReadErrorsTest : public ::testing::Test {
       source.Write("many/" + std::string(i % 4 ? "good" : "bad") + std::to_string(i) + ".txt",
                    "line " + std::to_string(i) + std::string(300, ' '));
   }
-  // Mounts the medium and makes the window in it; false when FUSE cannot be used.
+  // Mounts the medium and makes the window in it; false when FUSE cannot
+  // be used. The files "bad*" fail to read from byte `eioAfter` on, or with
+  // kOpenFails, to open.
+  static constexpr long long kOpenFails = -1;
   bool Open(long long eioAfter, const std::string &folder = "") {
     Close();
-    medium = std::make_unique<FuseFixture>(source.path(), FuseFaults{.eioAfter = eioAfter, .eioFiles = {"bad*"}});
+    FuseFaults faults{.eioAfter = eioAfter, .eioFiles = {"bad*"}};
+    if (eioAfter == kOpenFails) faults.eioOpens = {"bad*"};
+    medium = std::make_unique<FuseFixture>(source.path(), faults);
     if (!medium->mounted()) return false;
     drives = std::make_unique<ScopedDrives>("C=" + medium->path());
     window = std::make_unique<HeadlessWindow>(folder.empty() ? medium->path() : *medium / folder);
@@ -61,7 +70,7 @@ class ReadErrorsTest : public ::testing::Test {
 };
 
 TEST_F(ReadErrorsTest, AFileWhoseReadFailsIsShownAsNotOpening) {
-  for (long long eioAfter : {0LL, 100LL}) {
+  for (long long eioAfter : {0LL, 100LL, kOpenFails}) {
     SCOPED_TRACE(eioAfter);
     if (!Open(eioAfter)) GTEST_SKIP() << medium->skipReason();
     for (const char *name : {"bad.txt", "bad.lzh", "bad.doc"})
@@ -81,15 +90,24 @@ TEST_F(ReadErrorsTest, AFailurePastWhatAViewReadsIsNoFailureOfThatView) {
 }
 
 TEST_F(ReadErrorsTest, TheListingSaysWhichFilesCouldNotBeRead) {
-  for (long long eioAfter : {0LL, 100LL}) {
+  for (long long eioAfter : {0LL, 100LL, kOpenFails}) {
     SCOPED_TRACE(eioAfter);
     if (!Open(eioAfter, "many")) GTEST_SKIP() << medium->skipReason();
+    const unsigned refused = platform::RefusedOpens(), failed = platform::FailedReads();
     Application->Dispatch([&] { window->form()->KL1->Click(); });
     const std::vector<std::string> &lines = window->Lines();
     ASSERT_EQ(lines.size(), 41u);
     for (size_t i = 1; i < lines.size(); i++) {
       bool bad = lines[i].find(" bad") != std::string::npos;
       EXPECT_EQ(lines[i].substr(25, bad ? std::string::npos : 5), bad ? std::string(kRefusal) : "line ") << lines[i];
+    }
+    // Each failure counted once, as what it was, read ahead or not.
+    const bool opens = eioAfter == kOpenFails;
+    EXPECT_EQ(platform::RefusedOpens() - refused, opens ? 10u : 0u);
+    EXPECT_EQ(platform::FailedReads() - failed, opens ? 0u : 10u);
+    EXPECT_EQ(opens ? platform::LastOpenError() : platform::LastReadError(), EIO);
+    if (opens) {
+      EXPECT_EQ(platform::LastRefusedPath(), "C:\\many\\bad8.txt");
     }
   }
 }

@@ -1,9 +1,14 @@
 // peramiru-cat on a medium whose reads fail (a FUSE mirror that answers EIO,
 // from the first byte or partway): a file it could not read is shown as one
 // that does not open, with a line on stderr naming the error and exit
-// status 1; so is a folder whose reading fails. A file that reads is shown
-// with exit status 0 as ever.
+// status 1; so is a folder whose reading fails, and a file that could not
+// be opened (the medium fails, the user may not). A file that reads is
+// shown with exit status 0 as ever.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -55,6 +60,60 @@ TEST(PeramiruCatReadErrors, AFileOrFolderThatCannotBeReadEndsInExitStatusOne) {
     EXPECT_EQ(good.exitCode, 0) << good.err;
     EXPECT_EQ(good.err, "");
   }
+}
+
+// A view or a listing whose opens fail: exit status 1, the row or the view
+// showing the refusal, and one line on stderr naming the file (or how many)
+// and the error.
+struct OpenCase {
+  std::vector<std::string> args;
+  std::string shown;  // a line of the output
+  std::string err;    // stderr's one line
+};
+
+void ExpectOpenFailuresSaid(const std::vector<OpenCase> &cases, const std::string &folder) {
+  for (const OpenCase &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto r = RunCat(c.args, folder, folder);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "peramiru-cat: " + c.err + "\n");
+  }
+}
+
+TEST(PeramiruCatOpenErrors, AFileTheMediumFailsToOpenIsSaid) {
+  TempDir source;
+  source.Write("bad.txt", "never read");
+  source.Write("good.txt", "good");
+  for (int i = 0; i < 40; i++)  // enough to be read ahead
+    source.Write("many/" + std::string(i % 4 ? "good" : "bad") + std::to_string(i) + ".txt", "line");
+  FuseFixture medium(source.path(), {.eioOpens = {"bad*"}});
+  PERAMIRU_SKIP_UNLESS_MOUNTED(medium);
+  const std::string error = "opening it failed: Input/output error";
+  ExpectOpenFailuresSaid(
+      {
+          {{medium / "bad.txt"}, "C:\\bad.txt\n" + kRefusalUtf8 + "\n", medium / "bad.txt: " + error},
+          {{"--lines", medium.path()}, "0 bad.txt                " + kRefusalUtf8 + "\n", medium / "bad.txt: " + error},
+          {{"--lines", medium / "many"}, kRefusalUtf8, medium / "many: opening 10 files failed: Input/output error"},
+      },
+      medium.path());
+  auto good = RunCat({"--lines", medium / "many"}, medium.path(), medium.path());
+  EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n'), 41);
+}
+
+TEST(PeramiruCatOpenErrors, AFileTheUserMayNotOpenIsSaidAsAUser) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens files whatever their rights";
+  TempDir dir;
+  dir.Write("closed.txt", "secret");
+  dir.Write("open.txt", "open");
+  ASSERT_EQ(chmod((dir / "closed.txt").c_str(), 0), 0);
+  const std::string error = "opening it failed: Permission denied";
+  ExpectOpenFailuresSaid(
+      {
+          {{"closed.txt"}, "C:\\closed.txt\n" + kRefusalUtf8 + "\n", "closed.txt: " + error},
+          {{"--lines", dir.path()}, "0 closed.txt             " + kRefusalUtf8 + "\n", dir / "closed.txt: " + error},
+      },
+      dir.path());
 }
 
 }  // namespace
