@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFixtures = PERAMIRU_FIXTURES;
+const std::string kFixtures = testing_support::FixturesDir();
 
 // Puts a FIFO where path was.
 void MakeFifo(const std::string &path) {

@@ -17,7 +17,7 @@ using namespace testing_support;
 namespace {
 
 TEST_F(HostileTest, DamagedPicturesShowTheLoadersErrorAndKeepThePicture) {
-  dir.Write("good.bmp", ReadFile(PERAMIRU_FIXTURES "/views/pal1.bmp"));
+  dir.Write("good.bmp", ReadFile(testing_support::FixturesDir() + "/views/pal1.bmp"));
   std::vector<std::string> pictures = WriteDamagedPictures(dir);
   Open();
   for (const std::string &name : pictures) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFound = PERAMIRU_FIXTURES "/fuzz-found";
+const std::string kFound = testing_support::FixturesDir() + "/fuzz-found";
 
 struct Found {
   std::string name, extension, bytes;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string &kProgram = robustness::kCatProgram;
-const std::string kFixtures = PERAMIRU_FIXTURES "/cli";
+const std::string kFixtures = testing_support::FixturesDir() + "/cli";
 
 using robustness::RunCat;
 using Result = robustness::CatResult;

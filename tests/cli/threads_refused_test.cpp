@@ -22,8 +22,8 @@ using testing_support::TempDir;
 
 namespace {
 
-const std::string kWithoutThreads = PERAMIRU_BINARY_DIR "/tests/peramiru_without_threads";
-const std::string kWindowProgram = PERAMIRU_BINARY_DIR "/peramiru";
+const std::string kWithoutThreads = testing_support::BinaryDir() + "/tests/peramiru_without_threads";
+const std::string kWindowProgram = testing_support::BinaryDir() + "/peramiru";
 
 class ThreadsRefused : public ::testing::Test {
  protected:

@@ -18,7 +18,7 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kWindowProgram = PERAMIRU_BINARY_DIR "/peramiru";
+const std::string kWindowProgram = testing_support::BinaryDir() + "/peramiru";
 
 // A session without any display, and one whose window ends by itself right
 // after its first paint.

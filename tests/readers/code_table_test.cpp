@@ -133,7 +133,7 @@ TEST_F(CodeTableTest, ShippedTableIsFoundFromAnyFolder) {
 }
 
 TEST_F(CodeTableTest, ShippedTableRowsAreFourUppercaseDigitsInUnicodeOrder) {
-  std::string table = ReadFile(PERAMIRU_SOURCE_DIR "/data/unishift.csv");
+  std::string table = ReadFile(testing_support::SourceDir() + "/data/unishift.csv");
   ASSERT_EQ(table.size() % 14, 0u);
   ASSERT_LE(table.size() / 14, 7901u);
   std::string previous;

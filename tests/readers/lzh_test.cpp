@@ -168,7 +168,7 @@ TEST_F(LzhTest, EqualsAScanOfTheWholeFile) {
 }
 
 TEST_F(LzhTest, RealArchiveCutAtTheFirstBlock) {
-  std::string fixtures = PERAMIRU_FIXTURES "/readers/";
+  std::string fixtures = testing_support::FixturesDir() + "/readers/";
   dir.Write("split.lzh", ReadFile(fixtures + "split_at_3999.lzh"));
   std::istringstream names(ReadFile(fixtures + "split_at_3999.members.txt"));
   std::string list;

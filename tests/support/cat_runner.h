@@ -22,7 +22,7 @@ extern char **environ;
 
 namespace robustness {
 
-inline const std::string kCatProgram = PERAMIRU_BINARY_DIR "/cli/peramiru-cat";
+inline const std::string kCatProgram = testing_support::BinaryDir() + "/cli/peramiru-cat";
 
 // A child that has not ended after this long is taken as hung, killed, and
 // the case fails. Generous: it only tells a hang from a slow machine.

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/test_support.h"
+
 extern char **environ;
 
 namespace testing_support {
@@ -26,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char kScript[] = PERAMIRU_SOURCE_DIR "/tests/support/fuse/fixture_fs.py";
+const std::string kScript = SourceDir() + "/tests/support/fuse/fixture_fs.py";
 // The system's Python, which python3-fuse belongs to.
 const char kPython[] = "/usr/bin/python3";
 // The script's exit status for "FUSE cannot be used here".

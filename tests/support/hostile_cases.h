@@ -24,7 +24,7 @@
 namespace testing_support {
 
 // Damaged and questionable files, each folder of one kind (bmp, ico, wav).
-inline const std::string kHostileFixtures = PERAMIRU_FIXTURES "/hostile";
+inline const std::string kHostileFixtures = testing_support::FixturesDir() + "/hostile";
 
 // The names of one folder of them, in byte order.
 inline std::vector<std::string> HostileFixtureNames(const std::string &folder) {
@@ -210,7 +210,7 @@ inline std::vector<std::string> WriteDamagedPictures(const TempDir &dir) {
 // past 4 GiB, one an hour long, and every damaged WAV file.
 inline std::vector<std::string> WriteHostileSounds(const TempDir &dir) {
   std::vector<std::string> names = {"good.wav", "empty.wav", "huge.WAV", "longer.wav"};
-  dir.Write("good.wav", ReadFile(PERAMIRU_FIXTURES "/cli/pop.wav"));
+  dir.Write("good.wav", ReadFile(testing_support::FixturesDir() + "/cli/pop.wav"));
   dir.Write("empty.wav", "");
   EXPECT_EQ(truncate(dir.Write("huge.WAV", PcmWavHeader(0xFFFFFFF0u)).c_str(), kFourGiB + 100), 0);
   EXPECT_EQ(truncate(dir.Write("longer.wav", PcmWavHeader(16000 * 3600)).c_str(), 16000 * 3600 + 44), 0);

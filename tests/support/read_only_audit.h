@@ -129,10 +129,10 @@ struct EveryKindTree {
     dir.Write("empty.txt", "");
     dir.Write("page.SWP", "swap");
     dir.Write("lower.swp", "swap");
-    dir.Write("pal1.bmp", ReadFile(PERAMIRU_FIXTURES "/views/pal1.bmp"));
-    dir.Write("damaged.BMP", ReadFile(PERAMIRU_FIXTURES "/views/badbitcount.bmp"));
-    dir.Write("smile.ico", ReadFile(PERAMIRU_FIXTURES "/views/smile.ico"));
-    dir.Write("pop.wav", ReadFile(PERAMIRU_FIXTURES "/cli/pop.wav"));
+    dir.Write("pal1.bmp", ReadFile(testing_support::FixturesDir() + "/views/pal1.bmp"));
+    dir.Write("damaged.BMP", ReadFile(testing_support::FixturesDir() + "/views/badbitcount.bmp"));
+    dir.Write("smile.ico", ReadFile(testing_support::FixturesDir() + "/views/smile.ico"));
+    dir.Write("pop.wav", ReadFile(testing_support::FixturesDir() + "/cli/pop.wav"));
     dir.Write("empty.WAV", "");
     dir.Write("compound.doc", CompoundDoc());
     dir.Write("pairs.DOC", PairsDoc());

@@ -16,6 +16,31 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
+namespace {
+
+// A folder named in the environment, or the one the suite was built with.
+std::string FolderSetting(const char *name, const char *built) {
+  const char *moved = std::getenv(name);
+  return moved && *moved ? moved : built;
+}
+
+}  // namespace
+
+const std::string &SourceDir() {
+  static const std::string folder = FolderSetting("PERAMIRU_TEST_SOURCE_DIR", PERAMIRU_SOURCE_DIR);
+  return folder;
+}
+
+const std::string &BinaryDir() {
+  static const std::string folder = FolderSetting("PERAMIRU_TEST_BINARY_DIR", PERAMIRU_BINARY_DIR);
+  return folder;
+}
+
+const std::string &FixturesDir() {
+  static const std::string folder = SourceDir() + "/tests/fixtures";
+  return folder;
+}
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/peramiru-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");

@@ -17,6 +17,16 @@ constexpr int kRuntimeDescriptors = 2;
 constexpr int kRuntimeDescriptors = 0;
 #endif
 
+// Where the suites find the sources (their fixtures, the FUSE fixture's
+// script) and the build (the programs, their modules and data): where they
+// were when the suite was built, or where tests/as_a_user.sh copied them
+// for a user who could not reach them there (PERAMIRU_TEST_SOURCE_DIR,
+// PERAMIRU_TEST_BINARY_DIR). The suites that run as a user find them here.
+const std::string &SourceDir();
+const std::string &BinaryDir();
+// The fixtures' folder, tests/fixtures of the sources.
+const std::string &FixturesDir();
+
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempDir {
  public:

@@ -14,7 +14,7 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kFixtures = PERAMIRU_FIXTURES "/views/";
+const std::string kFixtures = testing_support::FixturesDir() + "/views/";
 
 // A drive C over a fresh folder, and the window built in a folder of it.
 class ViewTest : public ::testing::Test {

@@ -459,13 +459,13 @@ TEST(PictureLoaderTest, PicksTheDecoderByExtensionAndKeepsThePictureOnFailure) {
     TempDir dir;
     std::string target = dir / c.copyAs;
     if (c.fixture) {
-      dir.Write(c.copyAs, ReadFile(std::string(PERAMIRU_FIXTURES) + "/components/" + c.fixture));
+      dir.Write(c.copyAs, ReadFile(testing_support::FixturesDir() + "/components/" + c.fixture));
     } else if (std::string(c.copyAs) == "pipe.bmp") {
       ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
     } else {
       dir.MakeDir(c.copyAs);
     }
-    dir.Write("previous.ico", ReadFile(std::string(PERAMIRU_FIXTURES) + "/components/colours_16_48_32_32.ico"));
+    dir.Write("previous.ico", ReadFile(testing_support::FixturesDir() + "/components/colours_16_48_32_32.ico"));
     ScopedDrives drives("C=" + dir.path());
     ScopedHostDir cwd(dir.path());
 

@@ -511,7 +511,7 @@ TEST(OpenProgramData, CurrentFolderFirstThenBesideTheProgram) {
   fs::remove(temp / "unishift.csv");
   file = platform::OpenProgramData("unishift.csv");
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(ReadAll(file), testing_support::ReadFile(PERAMIRU_BINARY_DIR "/data/unishift.csv"));
+  EXPECT_EQ(ReadAll(file), testing_support::ReadFile(testing_support::BinaryDir() + "/data/unishift.csv"));
   CloseStream(file);
   EXPECT_EQ(platform::OpenProgramData("no-such-data.csv"), nullptr);
 }
