@@ -80,8 +80,7 @@ inline CatResult RunProgram(const std::string &program, const std::vector<std::s
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
     dup2(in, 0), dup2(out, 1), dup2(err, 2);
     // The program gets the standard streams alone, as from a shell.
-    for (int fd : {in, out, err})
-      if (fd > 2) close(fd);
+    close_range(3, ~0U, 0);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
