@@ -1,7 +1,11 @@
 // Code page 932 text in the layer: characters and separators, case folding,
 // name order, and the conversions to and from UTF-8.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,33 @@ TEST(Encoding, ExactConversionsRefuseWhatTheOtherSideLacks) {
     }
     EXPECT_EQ(platform::Cp932ToUtf8Exact(c.cp932, out), c.toUtf8) << c.name;
   }
+}
+
+// Converting needs glibc to load the conversion from its files. In a
+// process that has no descriptor left that is said as what it is, not as a
+// conversion glibc lacks.
+int ConvertWithNoDescriptorLeft() {
+  rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = 0;
+  for (int fd = 0; fd < 1024; fd++)
+    if (fcntl(fd, F_GETFD) != -1) limit.rlim_cur = static_cast<rlim_t>(fd) + 1;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+  while (open("/dev/null", O_RDONLY) >= 0) {
+  }
+  try {
+    platform::Cp932ToUtf8("\x93\xfa");
+  } catch (const std::runtime_error &e) {
+    return std::string(e.what()).starts_with("too few file descriptors to load the conversion from CP932 to UTF-8 (")
+               ? 0
+               : 3;
+  }
+  return 4;
+}
+
+TEST(EncodingDeathTest, AConversionNotLoadedForWantOfDescriptorsSaysSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(ConvertWithNoDescriptorLeft()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
