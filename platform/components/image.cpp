@@ -68,6 +68,7 @@ void TImage::LoadFromFile(const std::string &winPath) {
   TPicture picture;
   int result = decode(fd, ext.c_str(), kIconSize, &picture.Width, &picture.Height, Storage, &picture);
   close(fd);
+  if (result == kPictureNoReader) Unreadable(winPath, kNoPictureModule);
   if (result != kPictureDecoded) Unreadable(winPath, kDataUnreadable);
   Picture = std::move(picture);
   Revision++;

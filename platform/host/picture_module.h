@@ -9,8 +9,9 @@
 constexpr char kPictureModule[] = "libperamiru-picture.so";
 constexpr char kDecodePictureSymbol[] = "peramiru_decode_picture";
 
-// What the entry point returns.
-enum PictureResult : int { kPictureDecoded = 0, kPictureDataUnreadable = 1 };
+// What the entry point returns. kPictureNoReader: Qt has no reader of
+// that kind (its image format plugin could not be loaded).
+enum PictureResult : int { kPictureDecoded = 0, kPictureDataUnreadable = 1, kPictureNoReader = 2 };
 
 extern "C" {
 

@@ -175,7 +175,10 @@ extern "C" __attribute__((visibility("default"))) int peramiru_decode_picture(in
                                                                               PictureStorage storage, void *context) {
   try {
     QImage image = Decode(fd, kind, iconSize);
-    if (image.isNull()) return kPictureDataUnreadable;
+    // Qt reads icons through a plugin, which it may have failed to open
+    // (out of descriptors): that is no fault of the file.
+    if (image.isNull())
+      return QImageReader::supportedImageFormats().contains(kind) ? kPictureDataUnreadable : kPictureNoReader;
     size_t rowPixels = static_cast<size_t>(image.width());
     uint32_t *pixels = storage(context, rowPixels * static_cast<size_t>(image.height()));
     if (!pixels) return kPictureDataUnreadable;

@@ -38,4 +38,29 @@ TEST(PeramiruCatDescriptorLimit, ListsAndViewsEveryFile) {
   }
 }
 
+// Icons are read through an image plugin of Qt's, which Qt opens (the
+// plugins' folder, then the plugin) while the icon's file is open: with too
+// few descriptors for it the icon is said to have no reader, never to be
+// damaged.
+TEST(PeramiruCatDescriptorLimit, AnIconWithoutItsReaderIsNotCalledDamaged) {
+  TempDir dir;
+  dir.Write("smile.ico", ReadFile(FixturesDir() + "/views/smile.ico"));
+  const std::string noReader =
+      "\xe7\x94\xbb\xe5\x83\x8f\xe3\x82\x92\xe8\xaa\xad\xe3\x82\x80\xe9\x83\xa8"
+      "\xe5\x93\x81\xe3\x81\x8c\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b"
+      "\xe3\x82\x93";  // 画像を読む部品がありません
+  for (int limit : {kLowestLimit, kLowestLimit + 1, 20}) {
+    SCOPED_TRACE(limit);
+    auto view = RunCat({"--raw", dir / "smile.ico"}, dir.path(), dir.path(),
+                       {"prlimit", "--nofile=" + std::to_string(limit), "--"});
+    ASSERT_TRUE(view.exitCode == 0 || view.exitCode == 1) << view.err;
+    if (view.exitCode == 1) {
+      EXPECT_NE(view.err.find(noReader), std::string::npos) << view.err;
+    }
+    if (limit == 20) {
+      EXPECT_EQ(view.exitCode, 0) << view.err;
+    }
+  }
+}
+
 }  // namespace
