@@ -112,9 +112,10 @@ class WindowLimitsTest : public ::testing::Test {
     chmod(runtime.path().c_str(), 0700);
   }
 
-  CatResult Run(const std::string &platform, const std::vector<std::string> &prefix, const std::string &startIn) {
-    std::vector<std::string> env = {"PERAMIRU_EXIT_ON_FIRST_PAINT=1", "XDG_RUNTIME_DIR=" + runtime.path(),
-                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime / "no-bus", "WAYLAND_DISPLAY"};
+  CatResult Run(const std::string &platform, const std::vector<std::string> &prefix, const std::string &startIn,
+                std::vector<std::string> env = {}) {
+    env.insert(env.end(), {"PERAMIRU_EXIT_ON_FIRST_PAINT=1", "XDG_RUNTIME_DIR=" + runtime.path(),
+                           "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime / "no-bus", "WAYLAND_DISPLAY"});
     if (platform == "offscreen") {
       env.insert(env.end(), {"QT_QPA_PLATFORM=offscreen", "DISPLAY"});
     } else {
@@ -157,7 +158,7 @@ TEST_F(WindowLimitsTest, UnderEveryDescriptorLimitStartsOrSaysHowManyItNeeds) {
     auto nofile = [](int limit) {
       return std::vector<std::string>{"prlimit", "--nofile=" + std::to_string(limit), "--"};
     };
-    CatResult fewest = Run(platform, nofile(4), folder.path());
+    CatResult fewest = Run(platform, nofile(4 + testing_support::kRuntimeDescriptors), folder.path());
     ASSERT_EQ(fewest.exitCode, 1) << fewest.err;
     const std::string kNeeds = "and the window needs ";
     size_t at = fewest.err.find(kNeeds);
@@ -165,6 +166,8 @@ TEST_F(WindowLimitsTest, UnderEveryDescriptorLimitStartsOrSaysHowManyItNeeds) {
     const int needed = std::stoi(fewest.err.substr(at + kNeeds.size()));
     ASSERT_LE(needed, 64) << "the window asks for more descriptors than a limit of 64 gives";
     for (int limit : {4, 5, 6, 7, 8, 9, 16, needed - 1, needed, 64}) {
+      // A sanitizer's runtime needs room of its own before the program runs.
+      if (limit < needed - 1) limit += testing_support::kRuntimeDescriptors;
       SCOPED_TRACE(limit);
       CatResult r = Run(platform, nofile(limit), folder.path());
       ExpectStartedOrSaidWhy(r, "too few file descriptors: the limit of open files is " + std::to_string(limit));
@@ -185,6 +188,9 @@ TEST_F(WindowLimitsTest, UnderEveryPidsLimitStartsOrSaysSoNeverWaits) {
   // A folder big enough to be read ahead on a thread of its own.
   for (int i = 0; i < 12000; i++) folder.Write("many/file" + std::to_string(i) + ".txt", "");
   const std::string many = folder / "many";
+  // The leak checker of a sanitizer's runtime needs a thread of its own at
+  // the end, which the limit refuses it.
+  const std::vector<std::string> noLeakCheck = {"ASAN_OPTIONS=halt_on_error=1:detect_leaks=0"};
   for (const std::string &platform : Platforms()) {
     SCOPED_TRACE(platform);
     for (int pids = 1; pids <= 6; pids++) {
@@ -192,7 +198,7 @@ TEST_F(WindowLimitsTest, UnderEveryPidsLimitStartsOrSaysSoNeverWaits) {
       group.Limit(pids);
       const std::vector<std::string> shell = {"/bin/sh", "-c", group.Entering()};
       for (const std::string &startIn : {folder.path(), many})
-        ExpectStartedOrSaidWhy(Run(platform, shell, startIn), "the system refuses");
+        ExpectStartedOrSaidWhy(Run(platform, shell, startIn, noLeakCheck), "the system refuses");
     }
   }
   if (Platforms().size() == 1) GTEST_SKIP() << "no Xvfb here (Debian package xvfb): tried offscreen only";

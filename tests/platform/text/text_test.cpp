@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -169,29 +168,25 @@ TEST(Encoding, ExactConversionsRefuseWhatTheOtherSideLacks) {
 
 // Converting needs glibc to load the conversion from its files. In a
 // process that has no descriptor left that is said as what it is, not as a
-// conversion glibc lacks.
-int ConvertWithNoDescriptorLeft() {
+// conversion glibc lacks. (The exception ends the process, which prints its
+// text: with no descriptor left, a sanitizer could not look into it to
+// check it where it is caught.)
+void ConvertWithNoDescriptorLeft() noexcept {
   rlimit limit;
   getrlimit(RLIMIT_NOFILE, &limit);
   limit.rlim_cur = 0;
   for (int fd = 0; fd < 1024; fd++)
     if (fcntl(fd, F_GETFD) != -1) limit.rlim_cur = static_cast<rlim_t>(fd) + 1;
-  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   while (open("/dev/null", O_RDONLY) >= 0) {
   }
-  try {
-    platform::Cp932ToUtf8("\x93\xfa");
-  } catch (const std::runtime_error &e) {
-    return std::string(e.what()).starts_with("too few file descriptors to load the conversion from CP932 to UTF-8 (")
-               ? 0
-               : 3;
-  }
-  return 4;
+  platform::Cp932ToUtf8("\x93\xfa");
 }
 
 TEST(EncodingDeathTest, AConversionNotLoadedForWantOfDescriptorsSaysSo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(_exit(ConvertWithNoDescriptorLeft()), testing::ExitedWithCode(0), "");
+  EXPECT_DEATH(ConvertWithNoDescriptorLeft(),
+               "too few file descriptors to load the conversion from CP932 to UTF-8 \\(Too many open files\\)");
 }
 
 }  // namespace
