@@ -69,7 +69,8 @@ bool CanStartAThread(int &why) {
   // for a moment: it counts until the system lets go of it, when its entry
   // in /proc goes. The thread asked for next must not be refused for it.
   const std::string entry = "/proc/self/task/" + std::to_string(tid);
-  for (int wait = 0; wait < 500 && access(entry.c_str(), F_OK) == 0; wait++) usleep(1000);
+  // Mostly it has gone at once; the wait is bounded at half a second.
+  for (int wait = 0; wait < 10000 && access(entry.c_str(), F_OK) == 0; wait++) usleep(50);
   return true;
 }
 
