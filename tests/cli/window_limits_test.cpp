@@ -142,6 +142,7 @@ void ExpectStartedOrSaidWhy(const CatResult &r, const std::string &why) {
   ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "exit " << r.exitCode << " (a signal: -1)\n" << r.err;
   if (r.exitCode == 0) {
     EXPECT_EQ(r.err.find("Too many open files"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Thread creation error"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("peramiru:"), std::string::npos) << r.err;
   } else {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
