@@ -239,8 +239,9 @@ class UnshapedText::Shaping {
 
 UnshapedText::UnshapedText(const QFont &font)
     : font_(font), primary_(QRawFont::fromFont(font)), fits_(0x10000, kUnknown) {
-  fits_[u'\n'] = kFits;                          // a line break is not laid out
-  if (!Opened(primary_)) primary_ = QRawFont();  // a font that could not be opened fits nothing
+  fits_[u'\n'] = kFits;  // a line break is not laid out
+  // A font Qt could not open fits nothing: its text is shaped.
+  if (!Opened(primary_)) primary_ = QRawFont();
 }
 
 UnshapedText::~UnshapedText() = default;
