@@ -5,16 +5,22 @@
 #include <string>
 #include <vector>
 
-// An option without an argument, "--name", given back as `letter`.
+// An option, "--name", given back as `letter`; one that takes a value is
+// written "--name=VALUE" or "--name VALUE".
 struct CommandLineOption {
   const char *name;
   char letter;
+  bool takesValue = false;
 };
 
 // What a command line asked for.
 struct CommandLine {
   std::string options;                // the letters of the options given, in order
+  std::vector<std::string> values;    // beside each letter, its value ("" for none)
   std::vector<std::string> operands;  // the rest, in order
+
+  // The value last given to the option `letter`, or null when none was.
+  const std::string *Value(char letter) const;
 };
 
 // Reads argv by `options`, --help and --version. Returns -1 to go on, with
