@@ -12,7 +12,7 @@
 set -eu
 
 packages="cmake g++ make ninja-build pkg-config qt6-base-dev libharfbuzz-dev libfontconfig-dev libsndfile1-dev
-libasound2-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-konatu fonts-dejavu-core"
+libasound2-dev libchafa-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-konatu fonts-dejavu-core"
 test_packages="libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev strace
 python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux python3-fuse fuse3
 fonts-noto-mono fonts-noto-core fonts-dejavu fonts-liberation2 fonts-noto-cjk xvfb"
