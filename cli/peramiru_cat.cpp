@@ -6,8 +6,11 @@
 //   peramiru-cat [--raw] --lines [DIR]             the one-line listing of DIR
 //
 // WIDTH and HEIGHT are a file manager's preview box (lf calls its
-// previewer with FILE WIDTH HEIGHT X Y): the output stops after HEIGHT
-// lines, and what follows HEIGHT is not looked at.
+// previewer with FILE WIDTH HEIGHT X Y): every line is cut at WIDTH
+// columns, the output stops after HEIGHT lines, and what follows HEIGHT is
+// not looked at. For a terminal it also reads the preview in another
+// encoding (--encoding, encoded_preview.h) and draws pictures
+// (--picture, picture_output.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +23,11 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
+#include "cli/encoded_preview.h"
+#include "cli/picture_output.h"
 #include "platform/host/warning.h"
 #include "platform/text/encoding.h"
+#include "platform/text/terminal_width.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
 #include "platform/win/file_streams.h"
@@ -37,13 +43,20 @@ constexpr int kExitShown = 0;
 constexpr int kExitFailed = 1;
 
 constexpr char kUsage[] =
-    "usage: peramiru-cat [--raw] FILE [WIDTH HEIGHT [X Y]]\n"
-    "       peramiru-cat [--raw] --lines [DIR]\n"
+    "usage: peramiru-cat [OPTION...] FILE [WIDTH HEIGHT [X Y]]\n"
+    "       peramiru-cat [--raw] [--width=N] --lines [DIR]\n"
     "  --raw      print the text pane's code page 932 bytes, CR LF after each line;\n"
     "             without it the pane is printed as UTF-8, control characters but\n"
     "             TAB, CR and LF written in caret notation (ESC as ^[)\n"
     "  --lines    list every file of DIR (default: the current directory) on one line each\n"
-    "  WIDTH HEIGHT  a previewer's box: print at most HEIGHT lines\n"
+    "  --encoding=NAME  read a text file's first 2000 bytes as cp932 (the default),\n"
+    "             euc-jp, iso-2022-jp, utf-8 or utf-16; auto guesses, and names the\n"
+    "             guess on stderr\n"
+    "  --show-encoding  name the encoding in a first line instead\n"
+    "  --picture=auto|kitty|sixel|symbols|none  draw BMP and ICO pictures on the\n"
+    "             terminal (default: auto with WIDTH HEIGHT, else none)\n"
+    "  --width=N  cut every line at N terminal columns\n"
+    "  WIDTH HEIGHT  a previewer's box: lines cut at WIDTH columns, at most HEIGHT lines\n"
     "  --version  print the version\n"
     "  --help     print this text\n"
     "Exit status: 0 the view was shown, 1 the file could not be read, 2 a usage error.\n";
@@ -53,14 +66,10 @@ struct Request {
   bool lines = false;
   std::string target;  // FILE, or DIR for --lines
   long height = -1;    // lines to print at most; -1: all
+  long width = -1;     // columns to cut lines at; -1: none
+  EncodingRequest encoding;
+  PictureChoice picture = PictureChoice::kNone;
 };
-
-// A failure that ends the run with exit code 1; its text goes to stderr.
-struct Failure {
-  std::string message;
-};
-
-[[noreturn]] void Fail(const std::string &what, const std::string &why) { throw Failure{what + ": " + why}; }
 
 // A count given on the command line, or -1 when it is not one.
 long CountOf(const char *text) {
@@ -70,14 +79,46 @@ long CountOf(const char *text) {
   return errno || end == text || *end || value < 0 ? -1 : value;
 }
 
+// Reads the options that take a value; returns -1 to go on, else the exit
+// code of a usage error.
+int ReadValues(const CommandLine &line, Request &request) {
+  if (const std::string *value = line.Value('e'); value && !ReadEncodingOption(*value, request.encoding))
+    return UsageError("unknown encoding " + *value + " (cp932, euc-jp, iso-2022-jp, utf-8, utf-16, auto)", kUsage);
+  request.encoding.show = line.options.find('s') != std::string::npos;
+  if (const std::string *value = line.Value('w'); value && (request.width = CountOf(value->c_str())) < 0)
+    return UsageError("--width takes a count of columns", kUsage);
+  if (const std::string *value = line.Value('p'); value && !ReadPictureOption(*value, request.picture))
+    return UsageError("unknown picture protocol " + *value + " (auto, kitty, sixel, symbols, none)", kUsage);
+  bool picture = line.Value('p') && request.picture != PictureChoice::kNone;
+  if (request.raw && (ReadsOtherwise(request.encoding) || request.width >= 0 || picture))
+    return UsageError("--raw prints the pane's own bytes: no --encoding, --width or --picture", kUsage);
+  if (request.lines && (ReadsOtherwise(request.encoding) || picture))
+    return UsageError("--encoding and --picture are for the view of one file", kUsage);
+  return -1;
+}
+
+// A failure that ends the run with exit code 1; its text goes to stderr.
+struct Failure {
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string &what, const std::string &why) { throw Failure{what + ": " + why}; }
+
 // Parses the command line; returns -1 to go on, else the exit code.
 int ParseArguments(int argc, char **argv, Request &request) {
   CommandLine line;
-  int status =
-      ParseCommandLine(argc, argv, {{"raw", 'r'}, {"lines", 'l'}}, kUsage, "peramiru-cat " PERAMIRU_VERSION, line);
+  int status = ParseCommandLine(argc, argv,
+                                {{"raw", 'r'},
+                                 {"lines", 'l'},
+                                 {"encoding", 'e', true},
+                                 {"show-encoding", 's'},
+                                 {"picture", 'p', true},
+                                 {"width", 'w', true}},
+                                kUsage, "peramiru-cat " PERAMIRU_VERSION, line);
   if (status >= 0) return status;
   request.raw = line.options.find('r') != std::string::npos;
   request.lines = line.options.find('l') != std::string::npos;
+  if ((status = ReadValues(line, request)) >= 0) return status;
   const std::vector<std::string> &operand = line.operands;
   if (request.lines) {
     if (operand.size() > 1) return UsageError("--lines takes one folder at most", kUsage);
@@ -88,8 +129,13 @@ int ParseArguments(int argc, char **argv, Request &request) {
   if (operand.size() == 2) return UsageError("one file at a time, or FILE WIDTH HEIGHT", kUsage);
   request.target = operand[0];
   if (operand.size() >= 3) {
-    if (CountOf(operand[1].c_str()) < 0 || (request.height = CountOf(operand[2].c_str())) < 0)
+    long width = CountOf(operand[1].c_str());
+    if (width < 0 || (request.height = CountOf(operand[2].c_str())) < 0)
       return UsageError("WIDTH and HEIGHT are counts of columns and lines", kUsage);
+    // A previewer's box: the lines fit its width (but raw bytes, which are
+    // no terminal's), and pictures are drawn into it unless told not to.
+    if (request.width < 0 && !request.raw) request.width = width;
+    if (!line.Value('p') && !request.raw) request.picture = PictureChoice::kChosen;
   }
   return -1;
 }
@@ -181,11 +227,12 @@ int ListFolder(const std::string &given, const Trouble &trouble) {
   return failed || trouble.FolderUnread() || platform::DescriptorsRefused() ? kExitFailed : kExitShown;
 }
 
-// Prints the text pane's lines, each followed by CR LF (raw) or LF, and
-// stops printing after `height` line breaks when it is not -1.
+// Prints the text pane's lines, each followed by CR LF (raw) or LF, cuts
+// each line at `width` terminal columns when it is not -1, and stops
+// printing after `height` line breaks when it is not -1.
 class PanePrinter {
  public:
-  PanePrinter(bool raw, long height) : raw_(raw), height_(height) {
+  PanePrinter(bool raw, long height, long width) : raw_(raw), height_(height), width_(width) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   }
@@ -204,7 +251,33 @@ class PanePrinter {
     } else {
       platform::AppendForTerminal(platform::Cp932ToUtf8(line), platform::TerminalLayout::kLines, out_);
       out_ += '\n';
+      if (width_ >= 0) CutToWidth();
     }
+    Write();
+  }
+
+  // A line of text decoded to UTF-8 already, printed as a pane's line is.
+  void PrintUtf8(std::string_view line) {
+    if (height_ >= 0 && breaks_ >= height_) return;
+    out_.clear();
+    platform::AppendForTerminal(line, platform::TerminalLayout::kLines, out_);
+    out_ += '\n';
+    if (width_ >= 0) CutToWidth();
+    Write();
+  }
+
+  // False when writing failed.
+  bool Finish() { return std::fflush(stdout) == 0 && !failed_; }
+
+ private:
+  void CutToWidth() {
+    cut_.clear();
+    platform::AppendCutToColumns(out_, static_cast<size_t>(width_), cut_);
+    out_.swap(cut_);
+  }
+
+  // Writes out_, up to the line break that reaches the height.
+  void Write() {
     size_t length = out_.size();
     if (height_ >= 0) {
       for (size_t at = 0; at < length; at++)
@@ -213,15 +286,11 @@ class PanePrinter {
     if (std::fwrite(out_.data(), 1, length, stdout) != length) failed_ = true;
   }
 
-  // False when writing failed.
-  bool Finish() { return std::fflush(stdout) == 0 && !failed_; }
-
- private:
   bool raw_;
-  long height_;
+  long height_, width_;
   long breaks_ = 0;
   bool failed_ = false;
-  std::string out_;
+  std::string out_, cut_;
 };
 
 }  // namespace
@@ -235,7 +304,7 @@ int main(int argc, char **argv) {
   platform::SoundOverride = [](const std::string &) {};
 
   std::unique_ptr<TForm1> form;
-  PanePrinter printer(request.raw, request.height);
+  PanePrinter printer(request.raw, request.height, request.width);
   int status = kExitShown;
   bool failed = false;
   std::string message;
@@ -263,13 +332,21 @@ int main(int argc, char **argv) {
   // A file's view may clear what it has written (a document whose read
   // fails partway is shown as not opening): what it prints is the pane it
   // ends with, also where the view ended in an error.
-  if (form && !request.lines)
-    for (const std::string &line : Form1->Memo1->Lines) printer.Print(line);
+  if (form && !request.lines) {
+    if (!failed && ReadsOtherwise(request.encoding))  // the text read in another encoding
+      PrintViewIn(
+          request.encoding, request.target, Form1->Memo1->Lines,
+          [&printer](std::string_view line) { printer.Print(line); },
+          [&printer](std::string_view line) { printer.PrintUtf8(line); });
+    else
+      for (const std::string &line : Form1->Memo1->Lines) printer.Print(line);
+  }
   if (failed) {
     std::fflush(stdout);
     platform::Warn(message);
     return kExitFailed;
   }
+  if (form && !request.lines && !DrawShownPicture(request.picture, request.width, request.height)) status = kExitFailed;
 
   if (!printer.Finish()) {
     platform::Warn(std::string("writing the output failed: ") + std::strerror(errno));
