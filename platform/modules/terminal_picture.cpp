@@ -23,6 +23,15 @@ bool StartsWith(const char *value, const char *text) {
   return value && std::strncmp(value, text, std::strlen(text)) == 0;
 }
 
+// Whether a file manager that shows its previewer's output as text runs
+// the program: ranger, vifm, yazi (its piper previewer), each known by the
+// variable it sets for the programs it starts.
+bool InTextFileManager(const char *const *environment) {
+  for (const char *name : {"RANGER_LEVEL", "VIFM", "MYVIFMRC", "YAZI_LEVEL"})
+    if (Value(environment, name)) return true;
+  return false;
+}
+
 // Where the output goes decides as much as the terminal: the file managers
 // that read a previewer's output take text and its colours alone (lf only
 // takes sixels when its sixel option is on), and a terminal multiplexer
@@ -32,8 +41,7 @@ bool StartsWith(const char *value, const char *text) {
 // list has them, symbols elsewhere.
 int ChosenMode(const char *const *environment, const ChafaTermInfo *detected) {
   if (Value(environment, "LF_LEVEL")) return Is(Value(environment, "lf_sixel"), "true") ? kDrawSixel : kDrawSymbols;
-  if (Value(environment, "RANGER_LEVEL") || Value(environment, "VIFM") || Value(environment, "YAZI_LEVEL"))
-    return kDrawSymbols;
+  if (InTextFileManager(environment)) return kDrawSymbols;
   const char *term = Value(environment, "TERM");
   if (Value(environment, "TMUX") || StartsWith(term, "screen") || StartsWith(term, "tmux")) return kDrawSymbols;
   if (chafa_term_info_have_seq(detected, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1) ||
@@ -48,9 +56,7 @@ int ChosenMode(const char *const *environment, const ChafaTermInfo *detected) {
 // (the 256 but for the 16 a user may have set otherwise) inside a file
 // manager, whose parsers of colour codes stop there.
 ChafaCanvasMode ColoursFor(const char *const *environment, const ChafaTermInfo *detected) {
-  if (Value(environment, "LF_LEVEL") || Value(environment, "RANGER_LEVEL") || Value(environment, "VIFM") ||
-      Value(environment, "YAZI_LEVEL"))
-    return CHAFA_CANVAS_MODE_INDEXED_240;
+  if (Value(environment, "LF_LEVEL") || InTextFileManager(environment)) return CHAFA_CANVAS_MODE_INDEXED_240;
   if (chafa_term_info_have_seq(detected, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) return CHAFA_CANVAS_MODE_TRUECOLOR;
   if (chafa_term_info_have_seq(detected, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) return CHAFA_CANVAS_MODE_INDEXED_240;
   if (chafa_term_info_have_seq(detected, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) return CHAFA_CANVAS_MODE_INDEXED_16;
