@@ -84,14 +84,27 @@ files)
   done
   # The modules that show pictures and play sounds, in the program's own
   # folder of the library tree.
-  for module in libperamiru-picture.so libperamiru-sound.so; do
+  for module in libperamiru-picture.so libperamiru-sound.so libperamiru-terminal-picture.so; do
     ls "$usr"/lib*/peramiru/$module >/dev/null 2>&1 || ls "$usr"/lib/*/peramiru/$module >/dev/null 2>&1 ||
       fail "the module $module is missing"
   done
   # Nothing stray: only those folders under the prefix.
-  extra=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/peramiru(-cat)?|lib(/[^/]+)?/peramiru/libperamiru-(picture|sound)\.so|share/(peramiru|applications|metainfo|man/man1|icons/hicolor|doc/peramiru)/.*)$')
+  extra=$(cd "$usr" && find . -type f | grep -vE '^\./(bin/peramiru(-cat)?|lib(/[^/]+)?/peramiru/libperamiru-(picture|sound|terminal-picture)\.so|share/(peramiru|applications|metainfo|man/man1|icons/hicolor|doc/peramiru)/.*)$')
   [ -z "$extra" ] || fail "unexpected files installed: $extra"
   cmp -s "$usr/share/peramiru/unishift.csv" "$build/data/unishift.csv" || fail "the installed unishift.csv differs"
+  # The previewer kit: its scripts executable, and the configurations
+  # naming them where they are installed.
+  kit=share/peramiru/previewers
+  for script in lf/peramiru-preview ranger/peramiru-preview nnn/preview-peramiru; do
+    [ -x "$usr/$kit/$script" ] || fail "$kit/$script is missing or not executable"
+  done
+  grep -qx "set previewer /usr/$kit/lf/peramiru-preview" "$usr/$kit/lf/lfrc" || fail "lfrc names no installed script"
+  grep -qx "set preview_script /usr/$kit/ranger/peramiru-preview" "$usr/$kit/ranger/rc.conf" ||
+    fail "rc.conf names no installed script"
+  for file in vifm/vifmrc yazi/yazi.toml; do
+    [ -f "$usr/$kit/$file" ] || fail "$kit/$file is missing"
+  done
+  if grep -rq '@PERAMIRU_PREVIEWERS@' "$usr/$kit"; then fail "the kit names no folder"; fi
   ;;
 
 desktop_entry)
