@@ -14,7 +14,7 @@ set -eu
 packages="cmake g++ make ninja-build pkg-config qt6-base-dev libharfbuzz-dev libfontconfig-dev libsndfile1-dev
 libasound2-dev libchafa-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-konatu fonts-dejavu-core"
 test_packages="libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev strace
-python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf tmux python3-fuse fuse3
+python3 scdoc desktop-file-utils appstream man-db dpkg-dev file lf ranger nnn vifm tmux python3-fuse fuse3
 fonts-noto-mono fonts-noto-core fonts-dejavu fonts-liberation2 fonts-noto-cjk xvfb"
 # The window's limits are tried on X11 too, on an Xvfb of the test's own.
 # dpkg-shlibdeps (dpkg-dev) and file find what the package depends on.
