@@ -43,8 +43,10 @@ constexpr int kExitShown = 0;
 constexpr int kExitFailed = 1;
 
 constexpr char kUsage[] =
-    "usage: peramiru-cat [OPTION...] FILE [WIDTH HEIGHT [X Y]]\n"
-    "       peramiru-cat [--raw] [--width=N] --lines [DIR]\n"
+    "usage: peramiru-cat [--raw] FILE [WIDTH HEIGHT [X Y]]\n"
+    "       peramiru-cat [--raw] --lines [DIR]\n"
+    "       peramiru-cat [--encoding=NAME] [--show-encoding] [--picture=HOW] [--width=N]\n"
+    "                    FILE [WIDTH HEIGHT [X Y]]\n"
     "  --raw      print the text pane's code page 932 bytes, CR LF after each line;\n"
     "             without it the pane is printed as UTF-8, control characters but\n"
     "             TAB, CR and LF written in caret notation (ESC as ^[)\n"
@@ -55,7 +57,7 @@ constexpr char kUsage[] =
     "  --show-encoding  name the encoding in a first line instead\n"
     "  --picture=auto|kitty|sixel|symbols|none  draw BMP and ICO pictures on the\n"
     "             terminal (default: auto with WIDTH HEIGHT, else none)\n"
-    "  --width=N  cut every line at N terminal columns\n"
+    "  --width=N  cut every line at N terminal columns (--lines too, but not --raw)\n"
     "  WIDTH HEIGHT  a previewer's box: lines cut at WIDTH columns, at most HEIGHT lines\n"
     "  --version  print the version\n"
     "  --help     print this text\n"
@@ -93,7 +95,7 @@ int ReadValues(const CommandLine &line, Request &request) {
   if (request.raw && (ReadsOtherwise(request.encoding) || request.width >= 0 || picture))
     return UsageError("--raw prints the pane's own bytes: no --encoding, --width or --picture", kUsage);
   if (request.lines && (ReadsOtherwise(request.encoding) || picture))
-    return UsageError("--encoding and --picture are for the view of one file", kUsage);
+    return UsageError("--encoding, --show-encoding and --picture are for the view of one file", kUsage);
   return -1;
 }
 

@@ -147,11 +147,16 @@ man_pages)
     done
     echo "$text" | grep -q "peramiru $version" || fail "$page.1 does not name version $version"
   done
-  # Each previewer's configuration as the page gives it.
+  # The page gives each line of the installed previewer kit's
+  # configurations, as installed.
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$usr/share/man/man1/peramiru-cat.1.gz" 2>/dev/null)
-  for line in 'set previewer peramiru-cat' 'set preview_script /usr/bin/peramiru-cat' \
-      "run = 'piper -- peramiru-cat \"\$1\" \"\$w\" \"\$h\"'"; do
-    echo "$text" | grep -qF -- "$line" || fail "peramiru-cat.1 lacks: $line"
+  kit=$usr/share/peramiru/previewers
+  for file in lf/lfrc ranger/rc.conf vifm/vifmrc yazi/yazi.toml; do
+    [ -f "$kit/$file" ] || { fail "the kit lacks $file"; continue; }
+    grep -vE '^[[:space:]]*("|#|$)' "$kit/$file" | while IFS= read -r line; do
+      echo "$text" | grep -qF -- "$line" || echo "$line"
+    done >"$root/man-lacks"
+    [ -s "$root/man-lacks" ] && fail "peramiru-cat.1 lacks the lines of $file: $(cat "$root/man-lacks")"
   done
   ;;
 
