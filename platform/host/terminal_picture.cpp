@@ -6,10 +6,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/host/module_loader.h"
 #include "platform/host/terminal_picture_module.h"
+#include "platform/host/threads.h"
 
 extern char **environ;
 
@@ -32,6 +34,17 @@ bool WindowSize(winsize &size) {
 
 void Append(void *context, const char *bytes, size_t length) {
   static_cast<std::string *>(context)->append(bytes, length);
+}
+
+// libchafa draws on threads of its own: as many as the layer may run
+// beside the calling thread, and that one; on the calling thread alone
+// where the system refuses a thread now, as its thread pool, unable to
+// start one, would never do its work.
+int DrawingThreads() {
+  unsigned beside = ThreadsBeside();
+  int why = 0;
+  if (beside == 0 || !CanStartAThread(why)) return 1;
+  return static_cast<int>(std::min(beside, 63u)) + 1;
 }
 
 int Clamped(long value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
@@ -59,8 +72,8 @@ bool DrawForTerminal(const uint32_t *pixels, int width, int height, PictureProto
              : protocol == PictureProtocol::kSixel   ? kDrawSixel
              : protocol == PictureProtocol::kSymbols ? kDrawSymbols
                                                      : kDrawChosen;
-  return draw(pixels, width, height, mode, environ, Clamped(columns), Clamped(rows), cellWidth, cellHeight, Append,
-              &out) >= 0;
+  return draw(pixels, width, height, mode, environ, Clamped(columns), Clamped(rows), cellWidth, cellHeight,
+              DrawingThreads(), Append, &out) >= 0;
 }
 
 }  // namespace platform

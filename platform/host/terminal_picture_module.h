@@ -24,10 +24,11 @@ typedef void (*DrawnBytes)(void *context, const char *bytes, size_t length);
 // in `mode`, fitted into columns x rows cells of cellWidth x cellHeight
 // pixels and never larger than the picture itself in pixel modes; the mode
 // chosen is picked from `environment` (NAME=value entries, null-ended) as
-// the terminal it names can show pictures. Gives the bytes to write to the
-// terminal to `output`, ending with a line break, and returns the mode it
-// drew in; -1 when it could not draw.
+// the terminal it names can show pictures. Draws on `threads` threads, the
+// calling one among them (1: on the calling thread alone). Gives the bytes
+// to write to the terminal to `output`, ending with a line break, and
+// returns the mode it drew in; -1 when it could not draw.
 typedef int (*DrawPictureFunction)(const uint32_t *pixels, int width, int height, int mode,
                                    const char *const *environment, int columns, int rows, int cellWidth, int cellHeight,
-                                   DrawnBytes output, void *context);
+                                   int threads, DrawnBytes output, void *context);
 }

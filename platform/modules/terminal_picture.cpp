@@ -76,8 +76,9 @@ void Fit(int width, int height, int mode, int cellWidth, int cellHeight, int &co
 }
 
 int Draw(const uint32_t *pixels, int width, int height, int mode, const char *const *environment, int columns, int rows,
-         int cellWidth, int cellHeight, DrawnBytes output, void *context) {
+         int cellWidth, int cellHeight, int threads, DrawnBytes output, void *context) {
   if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) return -1;
+  chafa_set_n_threads(std::max(threads, 1));
   ChafaTermDb *db = chafa_term_db_get_default();
   ChafaTermInfo *terminal = chafa_term_db_detect(db, const_cast<gchar **>(environment));
   if (mode == kDrawChosen) mode = ChosenMode(environment, terminal);
@@ -123,12 +124,10 @@ int Draw(const uint32_t *pixels, int width, int height, int mode, const char *co
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int peramiru_draw_picture(const uint32_t *pixels, int width,
-                                                                            int height, int mode,
-                                                                            const char *const *environment, int columns,
-                                                                            int rows, int cellWidth, int cellHeight,
-                                                                            DrawnBytes output, void *context) {
-  return Draw(pixels, width, height, mode, environment, columns, rows, cellWidth, cellHeight, output, context);
+extern "C" __attribute__((visibility("default"))) int peramiru_draw_picture(
+    const uint32_t *pixels, int width, int height, int mode, const char *const *environment, int columns, int rows,
+    int cellWidth, int cellHeight, int threads, DrawnBytes output, void *context) {
+  return Draw(pixels, width, height, mode, environment, columns, rows, cellWidth, cellHeight, threads, output, context);
 }
 
 static_assert(std::is_same_v<decltype(&peramiru_draw_picture), DrawPictureFunction>);

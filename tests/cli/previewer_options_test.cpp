@@ -181,9 +181,12 @@ TEST(PreviewerOptions, WrongOptionsAreUsageErrors) {
 
 // A picture as libchafa draws its pixels itself: the picture loader's
 // pixels on a canvas of `columns` x `rows` cells of 10 x 20 pixels, in the
-// settings the terminal picture module documents.
+// settings the terminal picture module documents, on one thread (sixels
+// come out otherwise on other counts of threads: peramiru-cat is run with
+// PERAMIRU_THREADS=0).
 std::string LibraryDrawing(const TPicture &picture, ChafaPixelMode pixels, ChafaCanvasMode colours, int columns,
                            int rows, const char *term) {
+  chafa_set_n_threads(1);
   ChafaCanvasConfig *config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, columns, rows);
   chafa_canvas_config_set_cell_geometry(config, 10, 20);
@@ -240,15 +243,15 @@ TEST(PreviewerOptions, PicturesAreDrawnAsTheLibraryDrawsThem) {
                {"sixel", CHAFA_PIXEL_MODE_SIXELS, CHAFA_CANVAS_MODE_TRUECOLOR, 13, 3}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.protocol);
-    CatResult r =
-        Cat({std::string("--picture=") + c.protocol, "pal1.bmp", "40", "12"}, kPictures, {"TERM=xterm-256color"});
+    CatResult r = Cat({std::string("--picture=") + c.protocol, "pal1.bmp", "40", "12"}, kPictures,
+                      {"TERM=xterm-256color", "PERAMIRU_THREADS=0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, LibraryDrawing(picture, c.pixels, c.colours, c.columns, c.rows, "xterm-256color"));
   }
   // Without WIDTH and HEIGHT and with no terminal to ask, 80 x 24 cells;
   // without --picture, nothing.
-  CatResult plain = Cat({"--picture=symbols", "pal1.bmp"}, kPictures, {"TERM=xterm-256color"});
+  CatResult plain = Cat({"--picture=symbols", "pal1.bmp"}, kPictures, {"TERM=xterm-256color", "PERAMIRU_THREADS=0"});
   EXPECT_EQ(plain.out,
             LibraryDrawing(picture, CHAFA_PIXEL_MODE_SYMBOLS, CHAFA_CANVAS_MODE_TRUECOLOR, 80, 20, "xterm-256color"));
   EXPECT_EQ(Cat({"pal1.bmp"}, kPictures, {"TERM=xterm-256color"}).out, "");

@@ -64,6 +64,26 @@ TEST_F(ThreadsRefused, PeramiruCatListsAndViewsAsWithThreads) {
   }
 }
 
+// A picture drawn for a terminal: libchafa draws on threads of its own,
+// and where none may start, on the calling thread, as with
+// PERAMIRU_THREADS=0 (sixels come out otherwise on other counts of
+// threads); never a thread pool waiting for a thread that never comes.
+TEST_F(ThreadsRefused, PeramiruCatDrawsPicturesAsWithThreads) {
+  const std::string pictures = PERAMIRU_FIXTURES "/cli";
+  for (const char *protocol : {"--picture=symbols", "--picture=sixel", "--picture=kitty"}) {
+    SCOPED_TRACE(protocol);
+    std::vector<std::string> args = {protocol, "pal1.bmp", "40", "12"};
+    auto with = RunCat(args, pictures, pictures, {}, {"TERM=xterm-256color", "PERAMIRU_THREADS=0"});
+    auto without = RunCat(args, pictures, pictures, {kWithoutThreads}, {"TERM=xterm-256color"});
+    ASSERT_EQ(with.exitCode, 0) << with.err;
+    ASSERT_FALSE(without.hung);
+    ASSERT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_EQ(without.err, "");
+    EXPECT_EQ(without.out, with.out);
+    EXPECT_GT(with.out.size(), 100u);
+  }
+}
+
 // The window cannot go without threads (its toolkit reads the display and
 // fills large areas on threads of its own): where every new thread is
 // refused, it says so and ends, exit status 1, before it shows anything.
