@@ -5,8 +5,8 @@
 
 The kit (KIT_FOLDER, packaging/previewers) is put in a folder as it is
 installed, and the file manager set up in a fresh home as the kit's
-comments tell a user to; CAT_FOLDER (the one that holds peramiru-cat)
-leads PATH. The file manager is started in tmux on each of a
+comments tell a user to; peramiru-cat (from CAT_FOLDER, with the build's
+modules and data) is copied beside them and leads PATH. The file manager is started in tmux on each of a
 UTF-8, an EUC-JP and a Shift-JIS file (each with LF line ends), on a BMP
 picture and on a file of one long line of Japanese, and the screen is read
 back with tmux capture-pane: the texts must show readably, the picture in
@@ -130,6 +130,16 @@ def main():
         with open(os.path.join(files, "long.txt"), "w", encoding="utf-8") as out:
             out.write(LONG + "\n")
         shutil.copy(picture, os.path.join(files, "picture.bmp"))
+        # peramiru-cat with its modules and data, where the file manager's
+        # user can reach them (the build may lie where user nobody cannot).
+        build = os.path.dirname(cat_folder)
+        staged = os.path.join(work, "build")
+        os.makedirs(os.path.join(staged, "cli"))
+        shutil.copy2(os.path.join(cat_folder, "peramiru-cat"), os.path.join(staged, "cli"))
+        shutil.copytree(os.path.join(build, "lib"), os.path.join(staged, "lib"))
+        os.makedirs(os.path.join(staged, "data"))
+        shutil.copy(os.path.join(build, "data", "unishift.csv"), os.path.join(staged, "data"))
+        cat_folder = os.path.join(staged, "cli")
         if as_nobody:
             for folder, _, names in os.walk(work):
                 for name in [folder] + [os.path.join(folder, n) for n in names]:

@@ -20,8 +20,8 @@ using robustness::RunCat;
 
 namespace {
 
-const std::string kEncodings = PERAMIRU_FIXTURES "/encodings";
-const std::string kPictures = PERAMIRU_FIXTURES "/cli";
+const std::string kEncodings = FixturesDir() + "/encodings";
+const std::string kPictures = FixturesDir() + "/cli";
 
 // The environment's settings that choose how a picture is drawn, taken out
 // so that a case sets its own.

@@ -69,7 +69,7 @@ TEST_F(ThreadsRefused, PeramiruCatListsAndViewsAsWithThreads) {
 // PERAMIRU_THREADS=0 (sixels come out otherwise on other counts of
 // threads); never a thread pool waiting for a thread that never comes.
 TEST_F(ThreadsRefused, PeramiruCatDrawsPicturesAsWithThreads) {
-  const std::string pictures = PERAMIRU_FIXTURES "/cli";
+  const std::string pictures = testing_support::FixturesDir() + "/cli";
   for (const char *protocol : {"--picture=symbols", "--picture=sixel", "--picture=kitty"}) {
     SCOPED_TRACE(protocol);
     std::vector<std::string> args = {protocol, "pal1.bmp", "40", "12"};

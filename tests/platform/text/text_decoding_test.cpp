@@ -20,7 +20,7 @@ using platform::GuessCertainty;
 using platform::GuessEncoding;
 using platform::TextEncoding;
 
-const std::string kFixtures = PERAMIRU_FIXTURES "/encodings/";
+const std::string kFixtures = testing_support::FixturesDir() + "/encodings/";
 
 std::string Fixture(const std::string &name) { return testing_support::ReadFile(kFixtures + name); }
 
