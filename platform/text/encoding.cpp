@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -400,6 +401,140 @@ std::string ForTerminal(std::string_view text) {
   out.reserve(text.size());
   AppendForTerminal(text, TerminalLayout::kOneLine, out);
   return out;
+}
+
+namespace {
+
+// What a terminal is given for one character: at most 7 bytes and their
+// count, stored 8 bytes at a time.
+struct TerminalForm {
+  char bytes[7];
+  uint8_t size;  // 0: the bytes are no character
+};
+static_assert(sizeof(TerminalForm) == 8);
+
+constexpr uint8_t kUnasked = 0xFF;  // a pair not yet asked of iconv
+
+TerminalForm FormOf(int32_t c, TerminalLayout layout) {
+  std::string form;
+  AppendForTerminal(Utf8Of(c), layout, form);
+  TerminalForm made{};
+  if (form.size() > sizeof made.bytes) throw std::logic_error("a character's terminal form is too long");
+  form.copy(made.bytes, form.size());
+  made.size = static_cast<uint8_t>(form.size());
+  return made;
+}
+
+// The terminal forms of code page 932 for each layout: of every byte that
+// is a character alone, asked of iconv up front, and of each pair, asked
+// the first time it occurs (in rows of one lead byte, made when the lead
+// byte first leads a pair). A byte that is no character alone and starts
+// no pair with the byte after it becomes U+FFFD, as in Cp932ToUtf8.
+class TerminalForms {
+ public:
+  TerminalForms() {
+    for (int b = 0; b < 256; b++) {
+      int32_t c = OnlyCodePoint(Cp932ToUtf8(std::string(1, static_cast<char>(b))));
+      for (TerminalLayout layout : {TerminalLayout::kLines, TerminalLayout::kOneLine})
+        single_[Index(layout)][b] = c >= 0 ? FormOf(c, layout) : TerminalForm{};
+    }
+    replacement_ = FormOf(0xFFFD, TerminalLayout::kLines);
+    for (int b = 0x20; b < 0x7F; b++)
+      plainIsItself_ = plainIsItself_ && single_[0][b].size == 1 && single_[0][b].bytes[0] == b;
+  }
+
+  // Whether every byte from 20 to 7E goes to the terminal as it is.
+  bool PlainIsItself() const { return plainIsItself_; }
+  const TerminalForm *Singles(TerminalLayout layout) const { return single_[Index(layout)]; }
+  const TerminalForm &Replacement() const { return replacement_; }
+
+  // The form of a pair, of size 0 when the two bytes are not one character.
+  const TerminalForm &Pair(TerminalLayout layout, unsigned char lead, unsigned char trail) {
+    std::unique_ptr<TerminalForm[]> &row = pairs_[Index(layout)][lead];
+    if (!row) {
+      row = std::make_unique<TerminalForm[]>(256);
+      for (int t = 0; t < 256; t++) row[t].size = kUnasked;
+    }
+    TerminalForm &form = row[trail];
+    if (form.size == kUnasked) {
+      int32_t c = OnlyCodePoint(Cp932ToUtf8(std::string{static_cast<char>(lead), static_cast<char>(trail)}));
+      form = c >= 0 ? FormOf(c, layout) : TerminalForm{};
+    }
+    return form;
+  }
+
+ private:
+  static size_t Index(TerminalLayout layout) { return layout == TerminalLayout::kLines ? 0 : 1; }
+
+  TerminalForm single_[2][256];
+  std::unique_ptr<TerminalForm[]> pairs_[2][256];
+  TerminalForm replacement_;
+  bool plainIsItself_ = true;
+};
+
+void Put(char *&out, const TerminalForm &form) {
+  std::memcpy(out, &form, sizeof form);
+  out += form.size;
+}
+
+// Copies the bytes from 20 to 7E that start p (at most 16, and only where
+// 16 bytes are left) to `out`, which has room for 16; returns how many.
+size_t CopyPlain(const unsigned char *p, size_t left, char *out) {
+#if defined(__SSE2__)
+  if (left < 16) return 0;
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  // Below 20 as signed bytes: the controls and every byte from 80 up.
+  __m128i other = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(other));
+  // All 16 are copied; those from the first other byte on are written over
+  // by what follows.
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+  return stop == 0 ? 16 : static_cast<size_t>(__builtin_ctz(stop));
+#else
+  (void)p, (void)left, (void)out;
+  return 0;
+#endif
+}
+
+}  // namespace
+
+char *Cp932ForTerminal(std::string_view cp932, TerminalLayout layout, char *out) {
+  static thread_local TerminalForms forms;
+  const TerminalForm *single = forms.Singles(layout);
+  const bool copyPlain = forms.PlainIsItself();
+  const auto *p = reinterpret_cast<const unsigned char *>(cp932.data()), *end = p + cp932.size();
+  while (p < end) {
+    // Each byte writes at most 4 bytes and at most 8 a time, so that 16
+    // bytes fit wherever 16 are left.
+    if (copyPlain && *p >= 0x20 && *p < 0x7F) {
+      if (size_t run = CopyPlain(p, static_cast<size_t>(end - p), out)) {
+        p += run, out += run;
+        continue;
+      }
+    }
+    if (const TerminalForm &alone = single[*p]; alone.size) {
+      Put(out, alone);
+      p++;
+      continue;
+    }
+    if (end - p >= 2) {
+      if (const TerminalForm &pair = forms.Pair(layout, p[0], p[1]); pair.size) {
+        Put(out, pair);
+        p += 2;
+        continue;
+      }
+    }
+    Put(out, forms.Replacement());  // a byte that starts nothing, or a character cut short
+    p++;
+  }
+  return out;
+}
+
+void AppendCp932ForTerminal(std::string_view cp932, TerminalLayout layout, std::string &out) {
+  const size_t at = out.size();
+  out.resize(at + TerminalRoom(cp932.size()));
+  char *end = Cp932ForTerminal(cp932, layout, out.data() + at);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace platform

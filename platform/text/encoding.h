@@ -60,4 +60,18 @@ void AppendForTerminal(std::string_view text, TerminalLayout layout, std::string
 // of it as one line.
 std::string ForTerminal(std::string_view text);
 
+// A code page 932 text as a terminal may be given it, appended to `out`:
+// the same bytes as AppendForTerminal(Cp932ToUtf8(cp932), layout, out),
+// made in one pass. The form of each byte and each pair of bytes is asked
+// of iconv the first time it occurs on the calling thread and remembered.
+void AppendCp932ForTerminal(std::string_view cp932, TerminalLayout layout, std::string &out);
+
+// The same, written at `out`, which has room for TerminalRoom(cp932.size())
+// bytes; returns the end of what it wrote.
+char *Cp932ForTerminal(std::string_view cp932, TerminalLayout layout, char *out);
+// The room Cp932ForTerminal may write in for a text of `cp932Bytes` bytes:
+// four bytes a byte (a byte may become "M-^@") and a little for writing 16
+// bytes at a time.
+constexpr size_t TerminalRoom(size_t cp932Bytes) { return 4 * cp932Bytes + 16; }
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,54 @@ TEST(EncodingDeathTest, AConversionNotLoadedForWantOfDescriptorsSaysSo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(ConvertWithNoDescriptorLeft(),
                "too few file descriptors to load the conversion from CP932 to UTF-8 \\(Too many open files\\)");
+}
+
+// The terminal's text of code page 932, made in one pass, is byte for byte
+// what iconv's UTF-8 gives with its controls made visible, in both layouts:
+// for every byte and every pair of bytes, alone, cut short, before a byte
+// and after one, in runs of plain text that the pass copies 16 bytes at a
+// time, and in random bytes; written into exactly the room it asks for.
+TEST(Encoding, TerminalTextIsIconvsTextMadeVisible) {
+  auto iconvs = [](const std::string &cp932, platform::TerminalLayout layout) {
+    std::string out;
+    platform::AppendForTerminal(platform::Cp932ToUtf8(cp932), layout, out);
+    return out;
+  };
+  std::vector<std::string> texts;
+  for (int a = 0; a < 256; a++) {
+    const char first = static_cast<char>(a);
+    texts.push_back({first});
+    texts.push_back({'x', first});
+    for (int b = 0; b < 256; b++) {
+      const char second = static_cast<char>(b);
+      texts.push_back({first, second});
+      texts.push_back({first, second, 'A'});
+      texts.push_back({first, first, second});
+    }
+  }
+  const std::string pieces[] = {"\x93\xfa", "\xb1", "\x80", "\x81\x7f", "\x93", "\t", "\r\n", "\x1b[31m", "\x7f"};
+  for (const std::string &piece : pieces)
+    for (size_t before = 0; before <= 33; before++)
+      for (size_t after : {0, 1, 15, 16, 17})
+        texts.push_back(std::string(before, 'x') + piece + std::string(after, 'y') + piece);
+  std::string random(1 << 20, '\0');
+  uint32_t state = 12345;
+  for (char &c : random) c = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+  texts.push_back(random);
+
+  for (platform::TerminalLayout layout : {platform::TerminalLayout::kLines, platform::TerminalLayout::kOneLine}) {
+    size_t differ = 0;
+    for (const std::string &text : texts) {
+      std::vector<char> room(platform::TerminalRoom(text.size()));
+      char *end = platform::Cp932ForTerminal(text, layout, room.data());
+      if (std::string(room.data(), static_cast<size_t>(end - room.data())) != iconvs(text, layout) && differ++ < 10)
+        ADD_FAILURE() << "layout " << static_cast<int>(layout) << ": " << testing::PrintToString(text.substr(0, 40));
+    }
+    EXPECT_EQ(differ, 0u);
+    std::string appended = "before";
+    platform::AppendCp932ForTerminal("\x93\xfa\x96\x7b\x1b", layout, appended);
+    EXPECT_EQ(appended, "before" + iconvs("\x93\xfa\x96\x7b\x1b", layout));
+  }
 }
 
 }  // namespace
