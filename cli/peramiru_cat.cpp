@@ -11,20 +11,27 @@
 // not looked at. For a terminal it also reads the preview in another
 // encoding (--encoding, encoded_preview.h) and draws pictures
 // (--picture, picture_output.h).
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
 #include "cli/encoded_preview.h"
 #include "cli/picture_output.h"
+#include "platform/host/threads.h"
 #include "platform/host/warning.h"
 #include "platform/text/encoding.h"
 #include "platform/text/terminal_width.h"
@@ -231,13 +238,18 @@ int ListFolder(const std::string &given, const Trouble &trouble) {
 
 // Prints the text pane's lines, each followed by CR LF (raw) or LF, cuts
 // each line at `width` terminal columns when it is not -1, and stops
-// printing after `height` line breaks when it is not -1.
+// printing after `height` line breaks when it is not -1. Uncut lines for
+// the terminal go out in pieces of 64 KiB, each made terminal text and
+// written on a thread of its own once the output is that long, beside the
+// view that makes the next (on the calling thread where fewer than two
+// threads may run beside it, or the system refuses one).
 class PanePrinter {
  public:
   PanePrinter(bool raw, long height, long width) : raw_(raw), height_(height), width_(width) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   }
+  ~PanePrinter() { Drain(); }
 
   void Print(std::string_view line) {
     if (height_ >= 0 && breaks_ >= height_) return;
@@ -246,12 +258,19 @@ class PanePrinter {
         failed_ = true;
       return;
     }
+    if (height_ < 0 && width_ < 0) {
+      piece_.bytes.append(line);
+      piece_.ends.push_back(piece_.bytes.size());
+      if (piece_.bytes.size() >= kPieceBytes) Hand();
+      return;
+    }
+    Drain();
     out_.clear();
     if (raw_) {
       out_.append(line);
       out_ += "\r\n";
     } else {
-      platform::AppendForTerminal(platform::Cp932ToUtf8(line), platform::TerminalLayout::kLines, out_);
+      platform::AppendCp932ForTerminal(line, platform::TerminalLayout::kLines, out_);
       out_ += '\n';
       if (width_ >= 0) CutToWidth();
     }
@@ -261,6 +280,7 @@ class PanePrinter {
   // A line of text decoded to UTF-8 already, printed as a pane's line is.
   void PrintUtf8(std::string_view line) {
     if (height_ >= 0 && breaks_ >= height_) return;
+    Drain();  // after the lines handed to the writer
     out_.clear();
     platform::AppendForTerminal(line, platform::TerminalLayout::kLines, out_);
     out_ += '\n';
@@ -268,8 +288,12 @@ class PanePrinter {
     Write();
   }
 
-  // False when writing failed.
-  bool Finish() { return std::fflush(stdout) == 0 && !failed_; }
+  // False, with errno saying why, when writing failed.
+  bool Finish() {
+    Drain();
+    if (failed_ && writeError_) errno = writeError_;
+    return std::fflush(stdout) == 0 && !failed_;
+  }
 
  private:
   void CutToWidth() {
@@ -281,18 +305,108 @@ class PanePrinter {
   // Writes out_, up to the line break that reaches the height.
   void Write() {
     size_t length = out_.size();
-    if (height_ >= 0) {
-      for (size_t at = 0; at < length; at++)
-        if (out_[at] == '\n' && ++breaks_ == height_) length = at + 1;
-    }
+    for (size_t at = 0; at < length; at++)
+      if (out_[at] == '\n' && ++breaks_ == height_) length = at + 1;
     if (std::fwrite(out_.data(), 1, length, stdout) != length) failed_ = true;
+  }
+
+  // Lines of code page 932, one after another, and where each ends.
+  struct Piece {
+    std::string bytes;
+    std::vector<size_t> ends;
+  };
+  static constexpr size_t kPieceBytes = 1 << 16;
+  static constexpr size_t kPiecesQueued = 4;  // pieces handed and not yet written, at most
+
+  // Hands the piece made so far to the writer, started the first time;
+  // writes it here where there is none.
+  void Hand() {
+    if (!writerTried_) {
+      writerTried_ = true;
+      // On two processors the head reader has the other one, and the
+      // writer beside them only slows both.
+      if (platform::ThreadsBeside() >= 2) platform::StartThread(writer_, [this] { Serve(); });
+    }
+    if (!writer_.joinable()) {
+      Write(piece_, converted_);
+      piece_.bytes.clear(), piece_.ends.clear();
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queued_.size() < kPiecesQueued; });
+    queued_.push_back(std::move(piece_));
+    piece_ = Piece{};
+    if (!spare_.empty()) {
+      piece_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    work_.notify_one();
+  }
+
+  // Writes what is left, and ends the writer.
+  void Drain() {
+    if (!piece_.ends.empty()) Hand();
+    if (!writer_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    work_.notify_one();
+    writer_.join();
+  }
+
+  // The writer: the pieces in the order they were handed.
+  void Serve() {
+    std::string converted;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return !queued_.empty() || ending_; });
+      if (queued_.empty()) return;
+      Piece piece = std::move(queued_.front());
+      queued_.pop_front();
+      lock.unlock();
+      room_.notify_one();
+      Write(piece, converted);
+      piece.bytes.clear(), piece.ends.clear();
+      lock.lock();
+      spare_.push_back(std::move(piece));
+    }
+  }
+
+  // The piece's lines as terminal text, each followed by LF, to stdout.
+  void Write(const Piece &piece, std::string &converted) {
+    converted.resize(platform::TerminalRoom(piece.bytes.size()) + piece.ends.size());
+    char *out = converted.data();
+    std::string_view bytes = piece.bytes;
+    size_t from = 0;
+    for (size_t end : piece.ends) {
+      out = platform::Cp932ForTerminal(bytes.substr(from, end - from), platform::TerminalLayout::kLines, out);
+      *out++ = '\n';
+      from = end;
+    }
+    size_t length = static_cast<size_t>(out - converted.data());
+    if (std::fwrite(converted.data(), 1, length, stdout) != length && !failed_) {
+      writeError_ = errno;
+      failed_ = true;
+    }
   }
 
   bool raw_;
   long height_, width_;
   long breaks_ = 0;
-  bool failed_ = false;
+  std::atomic<bool> failed_ = false;
+  int writeError_ = 0;
   std::string out_, cut_;
+  Piece piece_;
+  std::string converted_;
+  bool writerTried_ = false;
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<Piece> queued_;
+  std::vector<Piece> spare_;
+  bool ending_ = false;
 };
 
 }  // namespace
@@ -344,13 +458,14 @@ int main(int argc, char **argv) {
       for (const std::string &line : Form1->Memo1->Lines) printer.Print(line);
   }
   if (failed) {
-    std::fflush(stdout);
+    printer.Finish();
     platform::Warn(message);
     return kExitFailed;
   }
+  // The pane's lines are all out before a picture is drawn after them.
+  bool written = printer.Finish();
   if (form && !request.lines && !DrawShownPicture(request.picture, request.width, request.height)) status = kExitFailed;
-
-  if (!printer.Finish()) {
+  if (!written || std::fflush(stdout) != 0) {
     platform::Warn(std::string("writing the output failed: ") + std::strerror(errno));
     return kExitFailed;
   }

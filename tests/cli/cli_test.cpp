@@ -190,4 +190,19 @@ TEST_F(CliTest, ViewsPrintsAndExits) {
   }
 }
 
+// Output that cannot be written (a full disk) is said, with why, and exits
+// 1: the short view written at the end, the long listing written piece by
+// piece beside the listing, raw and as terminal text.
+TEST_F(CliTest, OutputThatCannotBeWrittenIsSaid) {
+  for (int i = 0; i < 500; i++) Put("MANY/F" + std::to_string(1000 + i) + ".TXT", std::string(300, 'x'));
+  const std::vector<std::string> full = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"TEN.TXT"}, {"--raw", "TEN.TXT"}, {"--lines", "MANY"}, {"--raw", "--lines", "MANY"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Result r = robustness::RunProgram(kProgram, args, root_, root_, full);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("writing the output failed: No space left on device"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace

@@ -52,9 +52,10 @@ class ThreadsRefused : public ::testing::Test {
 TempDir *ThreadsRefused::folder = nullptr;
 
 TEST_F(ThreadsRefused, PeramiruCatListsAndViewsAsWithThreads) {
-  for (const std::vector<std::string> &args :
-       {std::vector<std::string>{"--raw", "--lines", folder->path()}, {"--raw", *folder / "file 7.txt"}}) {
-    SCOPED_TRACE(args[1]);
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"--raw", "--lines", folder->path()},
+                                               {"--lines", folder->path()},
+                                               {"--raw", *folder / "file 7.txt"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
     auto with = RunCat(args, folder->path(), folder->path());
     auto without = RunCat(args, folder->path(), folder->path(), {kWithoutThreads});
     ASSERT_EQ(with.exitCode, 0) << with.err;
