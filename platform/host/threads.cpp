@@ -48,6 +48,11 @@ unsigned ThreadsBeside() {
   return beside;
 }
 
+unsigned WaitingThreadsBeside(unsigned bound) {
+  long setting = ThreadsSetting();
+  return setting >= 0 && static_cast<unsigned long>(setting) < bound ? static_cast<unsigned>(setting) : bound;
+}
+
 bool StartThread(std::thread &thread, std::function<void()> work) {
   try {
     thread = std::thread(std::move(work));

@@ -14,6 +14,12 @@ namespace platform {
 // thread.
 unsigned ThreadsBeside();
 
+// How many threads the layer may run beside the calling one for work that
+// waits on the system far more than it computes (opens and reads of a slow
+// medium), whatever the processors: `bound`, or PERAMIRU_THREADS where that
+// is set and lower.
+unsigned WaitingThreadsBeside(unsigned bound);
+
 // Starts `work` on a new thread held in `thread`. False, with `thread` left
 // empty and `work` not run, when the system refuses a new thread (out of
 // threads, a process or pids limit): the caller then does the work itself.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 // glibc 2.36 declares these without C linkage for C++.
@@ -22,6 +23,7 @@ extern "C" {
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,13 @@ class HeadsJob;
 // ahead, and waiting between readings, so that a listing does not wait for
 // threads to start and end. Each reading is a job; the workers take part in
 // the current one until it has no files left to claim.
+//
+// The workers are as many as the processors (less the asking thread's,
+// eight at most): the files of the page cache are read as fast as the
+// processors make system calls. Where opens and reads wait on a slow
+// medium, a job takes on helpers, threads started for it that end with it
+// or once the medium answers at once, up to as many readers in all as there
+// are batches of room (platform::WaitingThreadsBeside).
 //
 // Each worker opens and closes its files in a descriptor table of its own,
 // so that the workers do not queue for the lock of the process's table at
@@ -68,6 +77,15 @@ class HeadWorkers {
     if (processFd_ >= 0) close(processFd_);
   }
 
+  // The workers started, each taking part in every job.
+  unsigned Ready() const { return ready_; }
+
+  // Starts up to `count` helpers for `job`, while it is the current one;
+  // returns how many it started. `ownTable`: whether the calling thread
+  // reads in a descriptor table of its own, which a new thread shares until
+  // it has its own.
+  unsigned Help(HeadsJob *job, unsigned count, bool ownTable);
+
   // Gives the workers `job`. One worker is woken, and it wakes the others:
   // waking them all would hold up the asking thread for a good part of what
   // the first batch takes to read.
@@ -90,15 +108,17 @@ class HeadWorkers {
 
   // The workers of the process, started on first use: as many as may run
   // beside the asking thread (platform::ThreadsBeside), at most eight (more
-  // read no faster); null where none may or none could be started. Only the
-  // first four read on past a listing's first batches (HeadsJob::Work).
+  // read the page cache no faster), none on one processor, where only
+  // helpers read; null where no thread may run beside or the system refused
+  // every worker. Only the first four read on past a listing's first
+  // batches (HeadsJob::Work).
   static HeadWorkers *Workers() {
     static HeadWorkers *workers = []() -> HeadWorkers * {
       const unsigned count = std::min(platform::ThreadsBeside(), 8u);
-      if (count == 0) return nullptr;
+      if (platform::WaitingThreadsBeside(1) == 0) return nullptr;
       // Never destroyed: its threads wait on it until the process ends.
       auto *readers = new HeadWorkers(count);
-      if (readers->ready_ > 0) return readers;
+      if (count == 0 || readers->ready_ > 0) return readers;
       delete readers;
       return nullptr;
     }();
@@ -140,6 +160,16 @@ class HeadWorkers {
 
   // The worker numbered `worker`, from 0.
   void Serve(unsigned worker);
+  // A helper of `job`, started by a thread that reads in a table of its own
+  // or not (`creatorOwnTable`).
+  void Assist(HeadsJob *job, bool creatorOwnTable);
+  // Reads in `job` at a descriptor of its folder, in the thread's own table
+  // or in the process's; a worker that cannot take the folder leaves the
+  // job to the others and the asking thread.
+  // Returns whether it read.
+  bool TakePart(HeadsJob *job, bool ownTable, unsigned worker, bool helper);
+  // One reader fewer in the current job.
+  void Left();
 
   const int processFd_;  // kept open for the process's life
   std::mutex mutex_;
@@ -165,9 +195,11 @@ class HeadsJob {
   // as shown where that is empty; those not `ahead` are opened when they are
   // asked for.
   // Workers that read in the process's descriptor table beyond
-  // `sharedWorkers` leave the job to the others.
+  // `sharedWorkers` leave the job to the others; helpers are taken on while
+  // the readers are fewer than `mostReaders`.
   HeadsJob(HeadWorkers &readers, int folderFd, std::string folder, std::vector<std::string> names,
-           std::vector<std::string> hostNames, std::vector<bool> ahead, size_t bytes, unsigned sharedWorkers)
+           std::vector<std::string> hostNames, std::vector<bool> ahead, size_t bytes, unsigned sharedWorkers,
+           unsigned mostReaders)
       : readers_(readers),
         folderFd_(folderFd),
         folder_(std::move(folder)),
@@ -176,6 +208,8 @@ class HeadsJob {
         ahead_(std::move(ahead)),
         bytes_(bytes),
         sharedWorkers_(sharedWorkers),
+        mostReaders_(mostReaders),
+        workers_(readers.Ready()),
         heads_(kSlots * bytes),
         files_(kSlots),
         batches_(kBatches) {
@@ -233,23 +267,33 @@ class HeadsJob {
 
   // Claims batches of files and reads them at `folderFd`, until none is left
   // or the reading is stopped: run by each of the head readers taking part,
-  // `worker` its number. All the workers read a listing's first batches, the
-  // pane's first thousand lines; after them only four read on, as fast as
-  // the pane takes the lines in, where more would only spend processor
-  // time queueing for the file system.
-  void Work(int folderFd, unsigned worker) {
+  // `worker` its number, and by the helpers. All the workers read a
+  // listing's first batches, the pane's first thousand lines; after them
+  // only four read on, as fast as the pane takes the lines in, where more
+  // would only spend processor time queueing for the file system. Where
+  // the files keep the readers waiting, all read on, more are taken on, and
+  // each first takes files not yet claimed of the batches under way, the
+  // earliest first; a helper leaves after a batch that kept it waiting no
+  // longer.
+  void Work(int folderFd, unsigned worker, bool helper, bool ownTable) {
     constexpr unsigned kEagerBatches = 64, kSteadyWorkers = 4;
-    for (;;) {
-      if (worker >= kSteadyWorkers && claimed_.load() >= kEagerBatches) return;
+    bool waited = false, first = true;
+    for (;; first = false) {
+      if (waiting_.load() && JoinBatches(folderFd, ownTable, waited)) continue;
+      if (!waited && (helper ? !first : worker >= kSteadyWorkers && claimed_.load() >= kEagerBatches)) return;
       const unsigned batch = claimed_.fetch_add(1);
       if (size_t{batch} * kBatchFiles >= names_.size()) return;
       // Room: every file of the batch kBatches before this one has been asked for.
       for (unsigned asked; !stopping_.load() && batch >= (asked = asked_.load(std::memory_order_acquire)) + kBatches;)
         asked_.wait(asked);
       if (stopping_.load()) return;
-      ReadBatch(batch, folderFd);
+      OpenBatch(batch);
+      ReadFiles(batch, folderFd, ownTable, waited, true);
     }
   }
+
+  // A helper of the job has ended.
+  void HelperLeft() { helpers_.fetch_sub(1); }
 
  private:
   enum State : unsigned char { kRead, kRefused, kLeft };
@@ -259,51 +303,170 @@ class HeadsJob {
     int error = 0;
     State state = kLeft;
   };
-  struct Batch {
-    std::atomic<unsigned> read{0};
+  // A batch's files are claimed one at a time, by the reader that claimed
+  // the batch and by any that joins it; the one that reads its last file
+  // tells. Each batch on a cache line of its own: the readers of the
+  // batches one after another do not take the line from each other at
+  // every file.
+  struct alignas(64) Batch {
+    std::atomic<unsigned> read{0};      // the batch's number + 1 once all its files are read
+    std::atomic<uint64_t> claims{0};    // the batch's number + 1 << 32 | how many of its files are claimed
+    std::atomic<unsigned> finished{0};  // how many of its files are read
   };
 
   char *Head(size_t index) { return heads_.data() + index % kSlots * bytes_; }
+  unsigned FilesOf(unsigned batch) const {
+    return static_cast<unsigned>(std::min<size_t>(kBatchFiles, names_.size() - size_t{batch} * kBatchFiles));
+  }
 
-  // Reads the files of `batch` at `folderFd`, and tells.
-  void ReadBatch(unsigned batch, int folderFd) {
-    const size_t first = size_t{batch} * kBatchFiles, end = std::min(first + kBatchFiles, names_.size());
-    for (size_t index = first; index < end; index++) {
-      File &file = files_[index % kSlots];
-      file.state = kLeft;
-      if (!ahead_[index]) continue;
-      const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
-      int fd = OpenRegularAt(folderFd, hostName.c_str());
-      if (fd < 0) {
-        // Out of descriptors, the file is left to the asking, which makes
-        // room first.
-        file.state = OutOfDescriptors(errno) ? kLeft : kRefused;
-        file.error = errno;
-        continue;
+  // Makes the slot of `batch`, claimed and within the room, its own.
+  void OpenBatch(unsigned batch) {
+    Batch &slot = batches_[batch % kBatches];
+    slot.finished.store(0, std::memory_order_relaxed);
+    slot.claims.store(uint64_t{batch + 1} << 32, std::memory_order_release);
+  }
+
+  // Claims and reads files of `batch`, opened, at `folderFd` until all are
+  // claimed: all at once where no reader has waited for the files (`whole`
+  // and the job not waiting), else one at a time, so that others may join;
+  // `leave`: until the job waits, the rest left to others. Returns how many
+  // it read. `waited`, where it timed one: whether the
+  // first it opened kept the thread waiting (asleep for the file system,
+  // not for a processor); then the job waits, and takes on helpers. Until
+  // a reader has waited, only every eighth batch is timed, from the first:
+  // the page cache is read without asking the time.
+  unsigned ReadFiles(unsigned batch, int folderFd, bool ownTable, bool &waited, bool whole = false,
+                     bool leave = false) {
+    constexpr unsigned kTimedEvery = 8;
+    Batch &slot = batches_[batch % kBatches];
+    const unsigned files = FilesOf(batch);
+    const bool waiting = waiting_.load(std::memory_order_relaxed);
+    const unsigned each = whole && !waiting ? files : 1;
+    unsigned taken = 0;
+    bool timed = batch % kTimedEvery != 0 && !waiting;
+    for (uint64_t claims = slot.claims.load(std::memory_order_acquire);;) {
+      const unsigned from = static_cast<unsigned>(claims & 0xFFFFFFFF), to = std::min(from + each, files);
+      if (claims >> 32 != batch + 1 || from >= files || stopping_.load(std::memory_order_relaxed)) break;
+      if (!slot.claims.compare_exchange_weak(claims, claims + (to - from), std::memory_order_acq_rel)) continue;
+      for (unsigned file = from; file < to; file++) {
+        const size_t index = size_t{batch} * kBatchFiles + file;
+        const bool timing = !timed && ahead_[index];
+        timed = timed || timing;
+        ReadFile(index, folderFd, timing ? &waited : nullptr, ownTable);
       }
-      TReadStream opened;
-      opened.fd = fd;
-      file.got = ReadFile(&opened, Head(index), bytes_);
-      file.atEnd = opened.atEnd;
-      file.error = opened.error;
-      file.state = kRead;
-      close(fd);
+      taken += to - from;
+      if (slot.finished.fetch_add(to - from, std::memory_order_acq_rel) + (to - from) == files) {
+        slot.read.store(batch + 1, std::memory_order_release);
+        slot.read.notify_all();
+      }
+      if (leave && waiting_.load()) break;
+      claims = slot.claims.load(std::memory_order_acquire);
     }
-    batches_[batch % kBatches].read.store(batch + 1, std::memory_order_release);
-    batches_[batch % kBatches].read.notify_all();
+    return taken;
+  }
+
+  // Reads the head of the file `index` at `folderFd` into its slot. With
+  // `waited`, tells there whether the open kept the thread waiting, and
+  // then takes on helpers before reading.
+  void ReadFile(size_t index, int folderFd, bool *waited, bool ownTable) {
+    File &file = files_[index % kSlots];
+    file.state = kLeft;
+    if (!ahead_[index]) return;
+    const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
+    std::optional<WaitClock> clock;
+    if (waited) clock.emplace();
+    int fd = OpenRegularAt(folderFd, hostName.c_str());
+    if (clock && (*waited = clock->Waited())) {
+      waiting_.store(true);
+      TakeOnHelpers(ownTable);
+    }
+    if (fd < 0) {
+      // Out of descriptors, the file is left to the asking, which makes
+      // room first.
+      file.state = OutOfDescriptors(errno) ? kLeft : kRefused;
+      file.error = errno;
+      return;
+    }
+    TReadStream opened;
+    opened.fd = fd;
+    file.got = platform::streams::ReadFile(&opened, Head(index), bytes_);
+    file.atEnd = opened.atEnd;
+    file.error = opened.error;
+    file.state = kRead;
+    close(fd);
+  }
+
+  // Reads files not yet claimed of the batches under way, of the earliest
+  // that has any; false where none has.
+  bool JoinBatches(int folderFd, bool ownTable, bool &waited) {
+    const unsigned claimed = claimed_.load();
+    for (unsigned batch = asked_.load(std::memory_order_acquire); batch < claimed && !stopping_.load(); batch++)
+      if (ReadFiles(batch, folderFd, ownTable, waited) > 0) return true;
+    return false;
+  }
+
+  // Whether the calling thread slept for the system since it was made (a
+  // voluntary switch, as a read from a slow medium makes, and unlike a
+  // processor taken by another thread) over a time that shows a medium
+  // slower than the page cache.
+  class WaitClock {
+   public:
+    WaitClock() : start_(std::chrono::steady_clock::now()), switches_(VoluntarySwitches()) {}
+    bool Waited() const {
+      constexpr auto kSlow = std::chrono::microseconds(100);
+      return std::chrono::steady_clock::now() - start_ >= kSlow && VoluntarySwitches() > switches_;
+    }
+
+   private:
+    static long VoluntarySwitches() {
+      struct rusage usage;
+      return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+    }
+    std::chrono::steady_clock::time_point start_;
+    long switches_;
+  };
+
+  // Doubles the readers taking part, up to the most and to as many as there
+  // are batches left to claim; the calling thread reads in a table of its
+  // own or not (`ownTable`).
+  void TakeOnHelpers(bool ownTable) {
+    const size_t batches = (names_.size() + kBatchFiles - 1) / kBatchFiles;
+    const size_t batchesLeft = batches - std::min<size_t>(claimed_.load(), batches);
+    unsigned helpers = helpers_.load();
+    for (;;) {
+      const unsigned readers = workers_ + helpers;
+      const unsigned wanted =
+          static_cast<unsigned>(std::min<size_t>({mostReaders_, std::max(2 * readers, 2u), readers + batchesLeft}));
+      if (wanted <= readers) return;
+      if (helpers_.compare_exchange_weak(helpers, helpers + (wanted - readers))) {
+        const unsigned asked = wanted - readers, started = readers_.Help(this, asked, ownTable);
+        helpers_.fetch_sub(asked - started);
+        return;
+      }
+    }
   }
 
   // Waits until `batch` has been read. The asking thread does not wait for
   // the workers to come to a batch: while its batch is not read, it reads the
   // next batch that no worker has claimed (within the room), so that it
   // reads on as fast as on asking where the workers are slow to be
-  // scheduled.
+  // scheduled. Where the files keep the readers waiting, it reads only the
+  // files of its own batch that no reader has claimed, one at a time.
   void WaitForBatch(unsigned batch) {
     std::atomic<unsigned> &read = batches_[batch % kBatches].read;  // the batch's number + 1 once read
+    bool waited = false;                                            // the asking thread reads in the process's table
     while (read.load(std::memory_order_acquire) != batch + 1) {
       unsigned claim = claimed_.load();
+      if (waiting_.load()) {
+        if (claim == batch && claimed_.compare_exchange_weak(claim, claim + 1)) OpenBatch(batch);
+        if (ReadFiles(batch, folderFd_, false, waited) == 0) break;
+        continue;
+      }
       if (size_t{claim} * kBatchFiles >= names_.size() || claim >= asked_.load() + kBatches) break;
-      if (claimed_.compare_exchange_weak(claim, claim + 1)) ReadBatch(claim, folderFd_);
+      if (claimed_.compare_exchange_weak(claim, claim + 1)) {
+        OpenBatch(claim);
+        ReadFiles(claim, folderFd_, false, waited, false, true);
+      }
     }
     WaitUntil(read, batch + 1);
   }
@@ -330,14 +493,15 @@ class HeadsJob {
   std::vector<std::string> names_, hostNames_;
   std::vector<bool> ahead_;
   size_t bytes_;
-  const unsigned sharedWorkers_;
-  std::atomic<unsigned> sharedTaken_{0};
+  const unsigned sharedWorkers_, mostReaders_, workers_;
+  std::atomic<unsigned> sharedTaken_{0}, helpers_{0};
   std::vector<char> heads_;
   std::vector<File> files_;
   std::vector<Batch> batches_;
   std::atomic<unsigned> claimed_{0}, asked_{0};  // batches claimed by the workers, batches all asked for
   std::atomic<bool> stopping_{false};
-  unsigned next_ = 0;  // the asking thread's own: the next file asked for
+  std::atomic<bool> waiting_{false};  // whether a reader has waited for the files
+  unsigned next_ = 0;                 // the asking thread's own: the next file asked for
 };
 
 void HeadWorkers::Serve(unsigned worker) {
@@ -354,14 +518,50 @@ void HeadWorkers::Serve(unsigned worker) {
     const bool first = working_++ == 0;
     lock.unlock();
     if (first) wake_.notify_all();
-    // A worker that cannot take the folder leaves the job to the others and
-    // the asking thread.
-    int folderFd = ownTable ? pidfd_getfd(processFd_, job->FolderFd(), 0) : job->FolderFd();
-    if (folderFd >= 0 && (ownTable || job->TakeSharedWorker())) job->Work(folderFd, worker);
-    if (ownTable && folderFd >= 0) close(folderFd);
+    TakePart(job, ownTable, worker, false);
     lock.lock();
     if (--working_ == 0) idle_.notify_all();
   }
+}
+
+bool HeadWorkers::TakePart(HeadsJob *job, bool ownTable, unsigned worker, bool helper) {
+  int folderFd = ownTable ? pidfd_getfd(processFd_, job->FolderFd(), 0) : job->FolderFd();
+  const bool reads = folderFd >= 0 && (ownTable || job->TakeSharedWorker());
+  if (reads) job->Work(folderFd, worker, helper, ownTable);
+  if (ownTable && folderFd >= 0) close(folderFd);
+  return reads;
+}
+
+void HeadWorkers::Left() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (--working_ == 0) idle_.notify_all();
+}
+
+unsigned HeadWorkers::Help(HeadsJob *job, unsigned count, bool ownTable) {
+  unsigned started = 0;
+  for (; started < count; started++) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (job_ != job) break;
+      working_++;
+    }
+    std::thread helper;
+    if (!platform::StartThread(helper, [this, job, ownTable] { Assist(job, ownTable); })) {
+      Left();
+      break;
+    }
+    helper.detach();
+  }
+  return started;
+}
+
+void HeadWorkers::Assist(HeadsJob *job, bool creatorOwnTable) {
+  // A thread shares its creator's table until it has its own: one that
+  // cannot have its own reads in the process's only where its creator did.
+  const bool ownTable = OwnTable();
+  if (ownTable || !creatorOwnTable) TakePart(job, ownTable, 0, true);
+  job->HelperLeft();
+  Left();
 }
 
 std::unique_ptr<HeadsJob> currentJob;
@@ -440,11 +640,12 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
   unsigned room = FreeDescriptors();
   if (room < kKeptForViews + kTaken) return;
   HeadWorkers *readers = HeadWorkers::Workers();
-  if (!readers) return;
+  const unsigned mostReaders = platform::WaitingThreadsBeside(HeadsJob::kBatches);
+  if (!readers || mostReaders == 0) return;
   int fd = fcntl(open->fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   currentJob = std::make_unique<HeadsJob>(*readers, fd, winFolder, std::move(names), std::move(hostNames),
-                                          std::move(ahead), bytes, room - kKeptForViews - kTaken);
+                                          std::move(ahead), bytes, room - kKeptForViews - kTaken, mostReaders);
 }
 
 }  // namespace platform

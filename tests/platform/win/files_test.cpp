@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <sched.h>
 #include <sndfile.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iterator>
 #include <string>
@@ -35,10 +38,13 @@
 #include "platform/win/sound.h"
 #include "platform/win/win_paths.h"
 #include "tests/support/file_builders.h"
+#include "tests/support/fuse_fixture.h"
 #include "tests/support/refuse_threads.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
+using testing_support::FuseFaults;
+using testing_support::FuseFixture;
 using testing_support::ScopedDrives;
 using testing_support::ScopedEnv;
 using testing_support::ScopedHostDir;
@@ -489,6 +495,120 @@ TEST(ReadHeadsAheadDeathTest, AskingReadsOnWhenNoWorkerStarts) {
         _exit(readsAll() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// The threads of this process now.
+int ThreadsNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
+}
+
+// In a process of its own on one processor, where no worker may run beside
+// the asking thread: `files` files listed and read ahead from the folder,
+// slowed or not, each stream checked against the file, with PERAMIRU_THREADS
+// set where `setting` is not empty. Returns the most threads the process
+// had while it asked, or -1 where a stream was wrong or FUSE failed.
+int MostThreadsReadingAhead(bool slow, const char *setting) {
+  if (*setting) setenv("PERAMIRU_THREADS", setting, 1);
+  TempDir source;
+  std::vector<std::string> names, contents;
+  for (int i = 0; i < 300; i++) {
+    // "資料" and the number, in code page 932, for some.
+    names.push_back((i % 7 ? "f" : "\x8e\x91\x97\xbf") + std::to_string(1000 + i));
+    contents.push_back(i % 3 ? std::string(150 + i, 'a' + i % 26) : "");
+    source.Write(platform::Cp932ToUtf8(names.back()), contents.back());
+  }
+  names.push_back("gone"), contents.push_back("");  // listed, but never there
+  FuseFixture medium(source.path(), FuseFaults{.delayMs = 2});
+  if (slow && !medium.mounted()) return -1;
+  // The medium's server runs where it likes; this process on one processor.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return -1;
+  ScopedDrives drives("C=" + (slow ? medium.path() : source.path()));
+  int most = ThreadsNow();
+  platform::ReadHeadsAhead("C:\\", names, 200);
+  for (size_t i = 0; i < names.size(); i++) {
+    TReadStream *file = OpenForReading("C:\\" + names[i]);
+    most = std::max(most, ThreadsNow());
+    if ((file != nullptr) != (names[i] != "gone")) return -1;
+    if (!file) continue;
+    char head[200];
+    size_t got = ReadStream(file, head, sizeof head);
+    CloseStream(file);
+    if (std::string(head, got) != contents[i].substr(0, sizeof head)) return -1;
+  }
+  platform::ReleaseOpenFolder();
+  return most;
+}
+
+// Heads read ahead from a slow medium, a FUSE mirror whose every open and
+// read waits: the readers are sized for the medium, not the processors.
+// Where the files keep them waiting, helpers are taken on beyond what the
+// processors allow, never beyond PERAMIRU_THREADS; the page cache takes
+// none. Each stream holds what opening on asking gives.
+TEST(ReadHeadsAheadOnASlowMedium, ReadersGrowWhileTheFilesKeepThemWaiting) {
+  const std::string unavailable = FuseFixture::WhyUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char *name;
+    bool slow;
+    const char *setting;
+    int fewest, most;  // threads while asking, the asking one with them
+  } cases[] = {
+      {"slow, on one processor: helpers beyond it", true, "", 5, 1 + 32},
+      {"slow, PERAMIRU_THREADS=2: no more than two beside", true, "2", 1, 1 + 2},
+      {"slow, PERAMIRU_THREADS=0: none", true, "0", 1, 1},
+      {"the page cache: no helper", false, "", 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          alarm(60);  // a reading that waits for ever ends the child
+          const int most = MostThreadsReadingAhead(c.slow, c.setting);
+          std::fprintf(stderr, "at most %d threads\n", most);
+          _exit(most >= c.fewest && most <= c.most ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+// A slow reading ahead ended under way, by a path asked for out of turn and
+// by letting go of the folder: the helpers that were waiting on the medium
+// end with it, every path opens as it would without it, and no descriptor
+// on the folder is left in any thread.
+TEST(ReadHeadsAheadOnASlowMedium, EndingItUnderWayLeavesNothingOpen) {
+  TempDir source;
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; i++) {
+    names.push_back("n" + std::to_string(i));
+    source.Write(names.back(), "content " + names.back());
+  }
+  FuseFixture medium(source.path(), FuseFaults{.delayMs = 2});
+  PERAMIRU_SKIP_UNLESS_MOUNTED(medium);
+  ScopedDrives drives("C=" + medium.path());
+  auto contentOf = [](const std::string &winPath) {
+    TReadStream *file = OpenForReading(winPath);
+    if (!file) return std::string("(refused)");
+    std::string bytes = ReadAll(file);
+    CloseStream(file);
+    return bytes;
+  };
+  platform::ReadHeadsAhead("C:\\", names, 200);
+  for (int i = 0; i < 40; i++) EXPECT_EQ(contentOf("C:\\" + names[i]), "content " + names[i]);
+  EXPECT_EQ(contentOf("C:\\n300"), "content n300");
+  EXPECT_EQ(contentOf("C:\\n41"), "content n41");
+  platform::ReadHeadsAhead("C:\\", names, 200);
+  EXPECT_EQ(contentOf("C:\\n0"), "content n0");
+  platform::ReleaseOpenFolder();
+  EXPECT_EQ(DescriptorsInAnyThreadOn(medium.path()), 0);
+  EXPECT_EQ(contentOf("C:\\n1"), "content n1");
+  platform::ReleaseOpenFolder();
 }
 
 TEST(OpenProgramData, CurrentFolderFirstThenBesideTheProgram) {
