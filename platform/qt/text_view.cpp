@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPalette>
 #include <QScrollBar>
+#include <QString>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -68,6 +70,15 @@ void TextView::ShowBars(bool shown) {
     bar->setPalette(palette);
     bar->setEnabled(bar->maximum() > bar->minimum());
     QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setEnabled(max > min); });
+    // A bar whose range changes has the box lay its bars out again, later,
+    // as bars shown only when needed would need; that raises both bars,
+    // and the next frame paints both and the frame round them, where only
+    // the one that changed needs it. Neither comes or goes here, and where
+    // the style's bars do not float over the text their places do not
+    // depend on the ranges: the box is not told. (Where Qt names that step
+    // otherwise, nothing is undone and the bars are painted as before.)
+    if (!edit_->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, edit_))
+      QObject::disconnect(bar, SIGNAL(rangeChanged(int, int)), edit_, SLOT(_q_showOrHideScrollBars()));
   }
 }
 
@@ -86,27 +97,55 @@ void TextView::Sync() {
 }
 
 void TextView::Replace() {
-  // Emptied as setPlainText empties it: no undo history, the cursor at the
-  // start, not modified.
-  edit_->setPlainText(QString());
-  if (memo_->Lines.empty()) return;
-  Shape(false);
+  const std::vector<std::string> &lines = memo_->Lines;
+  // The new text starts unshaped where its first piece fits (see Shape).
+  QString piece;
+  const bool startsShaped = !lines.empty() && !FitsUnshaped(FirstPiece(piece));
   // The box holds no cursor while the text goes in, as in setPlainText, and
   // gets one at the start afterwards: a cursor carried along to the end
   // would have the box lay out blocks down there on its way back.
-  edit_->setTextCursor(QTextCursor());
-  Append(0);
+  if (!lines.empty() && startsShaped == shaped_) {
+    // In place of the old text, in one edit: the box is never empty on the
+    // way, which would take both bars' ranges to nothing and back and paint
+    // both again in a frame of their own after the text's. It is left as
+    // setPlainText leaves it: no undo history, the cursor at the start, not
+    // modified, scrolled to the top.
+    edit_->setTextCursor(QTextCursor());
+    Append(0, true);
+  } else {
+    // Emptied first where the shaping changes, so that the box's font
+    // changes while it holds nothing to lay out again.
+    edit_->setPlainText(QString());
+    if (lines.empty()) return;
+    Shape(startsShaped);
+    edit_->setTextCursor(QTextCursor());
+    Append(0);
+  }
   edit_->setTextCursor(QTextCursor(edit_->document()));
   edit_->document()->setModified(false);
+  edit_->horizontalScrollBar()->setValue(0);
+  edit_->verticalScrollBar()->setValue(0);
 }
 
-void TextView::Append(size_t first) {
+const QString &TextView::FirstPiece(QString &piece) const {
+  const std::vector<std::string> &lines = memo_->Lines;
+  size_t to = 0;
+  for (size_t room = 0; to < lines.size() && (to == 0 || room + DecodedRoom(lines[to]) <= kPieceUnits);)
+    room += DecodedRoom(lines[to++]);
+  DecodeLines(lines, 0, to, piece);
+  return piece;
+}
+
+void TextView::Append(size_t first, bool replace) {
   const std::vector<std::string> &lines = memo_->Lines;
   QTextDocument *document = edit_->document();
   bool undo = document->isUndoRedoEnabled();
   document->setUndoRedoEnabled(false);
   QTextCursor cursor(document);
-  cursor.movePosition(QTextCursor::End);
+  if (replace)
+    cursor.select(QTextCursor::Document);
+  else
+    cursor.movePosition(QTextCursor::End);
   cursor.beginEditBlock();
   QString piece;
   for (size_t from = first; from < lines.size();) {
@@ -130,7 +169,8 @@ bool TextView::FitsUnshaped(const QString &text) {
 }
 
 // Each new text starts unshaped and is shaped once a piece of it would not
-// come out the same unshaped (see UnshapedText).
+// come out the same unshaped (see UnshapedText); one whose first piece
+// would not starts shaped.
 void TextView::Shape(bool shaped) {
   if (shaped == shaped_) return;
   QFont strategy;

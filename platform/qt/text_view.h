@@ -39,9 +39,13 @@ class TextView : public ControlView {
   // The box's text made anew from the memo's lines, as setPlainText of them
   // would make it.
   void Replace();
-  // The memo's lines from `first` on added at the end of the box's text, a
-  // piece at a time, as one edit kept out of the undo history.
-  void Append(size_t first);
+  // The memo's first lines decoded into `piece`, as many as the first
+  // piece Append inserts.
+  const QString &FirstPiece(QString &piece) const;
+  // The memo's lines from `first` on added at the end of the box's text, or
+  // in place of all of it (`replace`), a piece at a time, as one edit kept
+  // out of the undo history.
+  void Append(size_t first, bool replace = false);
   // Whether `text` looks the same laid out unshaped in the box's font.
   bool FitsUnshaped(const QString &text);
   // The box lays out its text unshaped, or shaped as Qt does by default.

@@ -1,12 +1,14 @@
 // The text pane's view against Qt's own box given the same text by one
 // setPlainText, side by side in one window under Qt's offscreen platform:
 // whatever the memo holds and whatever it held before, the pane ends with
-// the same text, blocks, formats, cursor, history and scroll bar.
+// the same text, blocks, formats, cursor, history and scroll bar, and paints
+// what changed once.
 #include "platform/qt/text_view.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
@@ -98,8 +100,9 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
   struct Case {
     const char *name;
     std::vector<std::string> lines;
-    bool added;        // added after a line already there, not right after a clear
-    bool hiddenFirst;  // the pane hidden before, shown with the new lines
+    bool added;                  // added after a line already there, not right after a clear
+    bool hiddenFirst;            // the pane hidden before, shown with the new lines
+    bool scrolledFirst = false;  // the text before scrolled to its end
   } cases[] = {
       {"one empty line", {""}, false, false},
       {"breaks inside lines, a CR before a line's own break",
@@ -108,6 +111,7 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
        false},
       {"a listing of many pieces after a short text", listing, false, false},
       {"another listing after a listing", again, false, false},
+      {"a listing after a listing scrolled to its end", listing, false, false, true},
       {"a line longer than a piece", {"x", std::string(40000, 'y'), "z"}, false, false},
       {"lines added in many pieces", listing, true, false},
       {"a listing shown after the pane was hidden", again, false, true},
@@ -122,6 +126,11 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
     window_.setFont(font);
     SCOPED_TRACE(font.families().join(u',').toStdString());
     for (const Case &c : cases) {
+      if (c.scrolledFirst) {
+        for (QPlainTextEdit *box : {Ours(), reference_})
+          box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+      }
       if (c.hiddenFirst) {
         memo_.Visible = false;
         view_->Sync();
@@ -155,6 +164,59 @@ TEST_F(TextViewTest, PaneEndsAsSetPlainTextLeavesQtsBox) {
       EXPECT_EQ(ours->document()->isUndoAvailable(), reference_->document()->isUndoAvailable()) << c.name;
       EXPECT_EQ(ours->document()->isRedoAvailable(), reference_->document()->isRedoAvailable()) << c.name;
     }
+  }
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint) paints++;
+    return false;
+  }
+};
+
+// A new text is painted in one frame, and only what it changes with it:
+// the vertical bar where the new text scrolls otherwise than the old, never
+// the horizontal one, which word wrap leaves with nothing to scroll.
+TEST_F(TextViewTest, ANewTextPaintsOnlyWhatItChanges) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> lines;
+    int verticalPaints;
+  } cases[] = {
+      {"a long text after a short one", std::vector<std::string>(60, "line"), 1},
+      {"another as long", std::vector<std::string>(60, "other"), 0},
+      {"a short one", {"short"}, 1},
+      {"another short one", {"brief"}, 0},
+  };
+  QPlainTextEdit *ours = Ours();
+  // Until the pane's text has been painted, and as long again as frames come.
+  auto painted = [](const PaintCounter &text) {
+    QElapsedTimer waited;
+    waited.start();
+    while (text.paints == 0 && waited.elapsed() < 5000) QApplication::processEvents();
+    for (waited.start(); waited.elapsed() < 100;) QApplication::processEvents();
+  };
+  {
+    PaintCounter text(ours->viewport());
+    reference_->hide();  // which lies over the pane
+    painted(text);
+  }
+  for (const Case &c : cases) {
+    PaintCounter text(ours->viewport()), vertical(ours->verticalScrollBar()), horizontal(ours->horizontalScrollBar());
+    memo_.Clear();
+    for (const std::string &line : c.lines) memo_.Add(line);
+    view_->Sync();
+    painted(text);
+    EXPECT_EQ(ours->toPlainText(), Expected(c.lines)) << c.name;
+    EXPECT_EQ(text.paints, 1) << c.name;
+    EXPECT_EQ(vertical.paints, c.verticalPaints) << c.name;
+    EXPECT_EQ(horizontal.paints, 0) << c.name;
   }
 }
 
