@@ -24,6 +24,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/host_folder.h"
@@ -506,10 +507,11 @@ int ThreadsNow() {
 }
 
 // In a process of its own on one processor, where no worker may run beside
-// the asking thread: `files` files listed and read ahead from the folder,
-// slowed or not, each stream checked against the file, with PERAMIRU_THREADS
-// set where `setting` is not empty. Returns the most threads the process
-// had while it asked, or -1 where a stream was wrong or FUSE failed.
+// the asking thread: 300 files listed and read ahead from a folder, slowed
+// or not, each stream checked against its file, with PERAMIRU_THREADS set
+// where `setting` is not empty. Returns the most threads the process had
+// while it asked beyond those it had before, or -1 where a stream was wrong
+// or FUSE failed.
 int MostThreadsReadingAhead(bool slow, const char *setting) {
   if (*setting) setenv("PERAMIRU_THREADS", setting, 1);
   TempDir source;
@@ -529,7 +531,11 @@ int MostThreadsReadingAhead(bool slow, const char *setting) {
   CPU_SET(sched_getcpu(), &one);
   if (sched_setaffinity(0, sizeof one, &one) != 0) return -1;
   ScopedDrives drives("C=" + (slow ? medium.path() : source.path()));
-  int most = ThreadsNow();
+  // A thread started and ended first: a sanitizer's runtime starts one of
+  // its own with the first.
+  std::thread([] {}).join();
+  const int before = ThreadsNow();
+  int most = before;
   platform::ReadHeadsAhead("C:\\", names, 200);
   for (size_t i = 0; i < names.size(); i++) {
     TReadStream *file = OpenForReading("C:\\" + names[i]);
@@ -542,7 +548,7 @@ int MostThreadsReadingAhead(bool slow, const char *setting) {
     if (std::string(head, got) != contents[i].substr(0, sizeof head)) return -1;
   }
   platform::ReleaseOpenFolder();
-  return most;
+  return most - before;
 }
 
 // Heads read ahead from a slow medium, a FUSE mirror whose every open and
@@ -558,12 +564,12 @@ TEST(ReadHeadsAheadOnASlowMedium, ReadersGrowWhileTheFilesKeepThemWaiting) {
     const char *name;
     bool slow;
     const char *setting;
-    int fewest, most;  // threads while asking, the asking one with them
+    int fewest, most;  // threads beside the asking one while it asks
   } cases[] = {
-      {"slow, on one processor: helpers beyond it", true, "", 5, 1 + 32},
-      {"slow, PERAMIRU_THREADS=2: no more than two beside", true, "2", 1, 1 + 2},
-      {"slow, PERAMIRU_THREADS=0: none", true, "0", 1, 1},
-      {"the page cache: no helper", false, "", 1, 1},
+      {"slow, on one processor: helpers beyond it", true, "", 4, 32},
+      {"slow, PERAMIRU_THREADS=2: no more than two beside", true, "2", 0, 2},
+      {"slow, PERAMIRU_THREADS=0: none", true, "0", 0, 0},
+      {"the page cache: no helper", false, "", 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -571,7 +577,7 @@ TEST(ReadHeadsAheadOnASlowMedium, ReadersGrowWhileTheFilesKeepThemWaiting) {
         {
           alarm(60);  // a reading that waits for ever ends the child
           const int most = MostThreadsReadingAhead(c.slow, c.setting);
-          std::fprintf(stderr, "at most %d threads\n", most);
+          std::fprintf(stderr, "at most %d threads beside\n", most);
           _exit(most >= c.fewest && most <= c.most ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
