@@ -9,8 +9,8 @@
 #
 #   scripts/run-process-benchmarks.sh BUILD_DIR [COMPARISON...]
 #
-# COMPARISON is help, sjis, lines, lzh, window, folders or threads; all of
-# them by default.
+# COMPARISON is help, sjis, lines, lzh, window, folders, threads or slow;
+# all of them by default.
 # Exits 1 when a ratio is over its target or a comparison could not be
 # measured, else 0. Needs what `scripts/install-deps.sh --bench` installs.
 set -u
@@ -19,7 +19,7 @@ shift
 comparisons="$*"
 for comparison in $comparisons; do
   case "$comparison" in
-    help | sjis | lines | lzh | window | folders | threads) ;;
+    help | sjis | lines | lzh | window | folders | threads | slow) ;;
     *) echo "run-process-benchmarks.sh: no comparison $comparison" >&2; exit 2 ;;
   esac
 done
@@ -29,11 +29,11 @@ window_program=$build/peramiru
 floor=$build/tests/bench/floor
 sample=$root/tests/fixtures/bench/japanese.txt
 
-for tool in hyperfine iconv jlha lhasa Xvfb /usr/bin/time; do
+for tool in hyperfine iconv jlha lhasa Xvfb taskset /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh --bench" >&2; exit 1; }
 done
 for program in "$cat_program" "$window_program" "$floor/floor_hello" "$floor/floor_listing_loop" \
-  "$floor/minimal_window"; do
+  "$floor/floor_listing_threads" "$floor/minimal_window"; do
   [ -x "$program" ] || { echo "$program is missing: build first" >&2; exit 1; }
 done
 
@@ -190,6 +190,15 @@ lines() {
         awk -v a="$(tail -n 1 "$work/rss-cat")" -v b="$(tail -n 1 "$work/rss-loop")" 'BEGIN {
           printf "peak memory (max RSS) cat-lines-100000 = %.1f MiB, loop-100000 = %.1f MiB\n", a / 1024, b / 1024 }'
       fi
+      # What a user types: the listing for the terminal, in UTF-8, beside
+      # the raw bytes, and beside four threads that read the same heads.
+      echo "== peramiru-cat --lines (UTF-8 for the terminal) over the same files against --raw and a C loop of 4 threads"
+      if measure "$work/default-$count" 6 -n "cat-utf8-lines-$count" "$cat_program --lines $dir" \
+        -n "cat-raw-lines-$count" "$cat_program --raw --lines $dir" \
+        -n "threads-4-loop-$count" "$floor/floor_listing_threads 4 $dir"; then
+        ratio "cat-utf8-lines-$count" "cat-raw-lines-$count" 1.15 "$work/default-$count"
+        ratio "cat-utf8-lines-$count" "threads-4-loop-$count" 1.0 "$work/default-$count"
+      fi
     fi
     rm -rf "$dir"
   done
@@ -328,7 +337,36 @@ threads() {
   rmdir "$work/slow"
 }
 
-for comparison in ${comparisons:-help sjis lines lzh window folders threads}; do
+# A slow medium, as a user would compare: peramiru-cat's listing of 1000
+# files on the FUSE fixture (2 ms an open and a read) against a C loop of 15
+# threads over the same files, on every processor and on two (both sides
+# under taskset -c 0,1).
+slow() {
+  fixture=$root/tests/support/fuse/fixture_fs.py
+  folder "$work/medium-source" 1000
+  mkdir "$work/medium"
+  if /usr/bin/python3 "$fixture" "$work/medium-source" "$work/medium" --delay-ms 2 2>"$work/medium.log"; then
+    rounds_before=$rounds
+    rounds=3
+    echo "== peramiru-cat --raw --lines over 1000 files on a slow medium (FUSE, 2 ms an open and a read) against a C loop of 15 threads"
+    measure "$work/slow-all" 4 -n slow-lines "$cat_program --raw --lines $work/medium" \
+      -n slow-threads-15-loop "$floor/floor_listing_threads 15 $work/medium" &&
+      ratio slow-lines slow-threads-15-loop 1.0 "$work/slow-all"
+    echo "== the same on two processors (taskset -c 0,1)"
+    measure "$work/slow-two" 4 -n slow-lines-2-cpus "taskset -c 0,1 $cat_program --raw --lines $work/medium" \
+      -n slow-threads-15-loop-2-cpus "taskset -c 0,1 $floor/floor_listing_threads 15 $work/medium" &&
+      ratio slow-lines-2-cpus slow-threads-15-loop-2-cpus 1.0 "$work/slow-two"
+    rounds=$rounds_before
+    fusermount3 -u "$work/medium" || fusermount -u "$work/medium"
+  else
+    echo "not measured: the slow medium did not mount ($(cat "$work/medium.log"))"
+    status=1
+  fi
+  rm -rf "$work/medium-source"
+  rmdir "$work/medium"
+}
+
+for comparison in ${comparisons:-help sjis lines lzh window folders threads slow}; do
   $comparison
 done
 exit $status

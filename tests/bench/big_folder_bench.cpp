@@ -1,8 +1,11 @@
 // Big folders in the window, under Qt's offscreen platform.
 //
 // Entering a folder from the folder tree (Enter on its row) until the file
-// list has been painted with its rows: a folder of 100,000 files and one of
-// 10,000 subfolders, each against an empty folder, sampled in turn. Then,
+// list has been painted with its rows: a folder of 100,000 files against
+// its entries read by one readdir walk, what any program that lists the
+// folder does, and one of 10,000 subfolders, which the tree shows in order,
+// against the same walk that keeps the names and sorts them; sampled in
+// turn with entering an empty folder, printed beside them. Then,
 // in the list of 100,000 rows, End, Page Down and a typed letter: from the
 // key until the list has been painted with its new selection (one frame,
 // 16 ms), and from the selection the key made (the list's click event) until
@@ -50,8 +53,8 @@ const int kFiles = kFilesAsked ? std::atoi(kFilesAsked) : 100000;
 constexpr int kSubfolders = 10000;
 const int kEnterSamples = kFilesAsked ? 1 : 15;
 constexpr int kKeySamples = 30;
-constexpr double kFilesRatio = 1.5, kSubfoldersRatio = 1.3;
-constexpr double kFrameMs = 16, kPaneMs = 5, kPaneRatio = 1.3;
+constexpr double kFilesRatio = 1.0, kSubfoldersRatio = 1.0;
+constexpr double kFrameMs = 16, kPaneMs = 5, kPaneRatio = 1.1;
 constexpr int kPaintWaitMs = 10000;
 
 using Clock = std::chrono::steady_clock;
@@ -70,14 +73,18 @@ void WriteFiles(const std::string &folder, int count, const std::string &bytes) 
 }
 
 // The folder's entries read alone by one readdir walk, the floor under a
-// listing that reads them so.
-double ReadFolderAloneMs(const std::string &folder) {
+// listing that reads them so; with `sorted`, their names kept and put in
+// byte order, as a program that shows them in order does at the least.
+double ReadFolderAloneMs(const std::string &folder, bool sorted = false) {
   Clock::time_point start = Clock::now();
   DIR *dir = opendir(folder.c_str());
   if (!dir) std::abort();
   size_t entries = 0;
-  while (readdir(dir)) entries++;
+  std::vector<std::string> names;
+  for (const dirent *entry; (entry = readdir(dir)); entries++)
+    if (sorted) names.emplace_back(entry->d_name);
   closedir(dir);
+  std::sort(names.begin(), names.end());
   double ms = MsSince(start);
   if (entries < 2) std::abort();
   return ms;
@@ -169,6 +176,7 @@ void P95(const Figures &figures, double targetMs) {
 
 void MeasureEntering(Setup &s) {
   Figures empty{"EnterEmpty", {}}, files{"EnterFiles100000", {}}, folders{"EnterSubfolders10000", {}};
+  Figures walkFiles{"ReaddirWalkFiles100000", {}}, walkFolders{"ReaddirWalkAndSortSubfolders10000", {}};
   for (int i = 0; i < kEnterSamples + 1; i++) {
     for (Figures *figures : {&empty, &files, &folders}) {
       const char *folder = figures == &empty ? "empty" : figures == &files ? "files" : "folders";
@@ -180,13 +188,14 @@ void MeasureEntering(Setup &s) {
       Check(s.files->model()->rowCount() == (figures == &files ? kFiles + 1 : 0), "the file list's rows");
       if (i > 0) figures->ms.push_back(ms);  // the first round warms the caches
       s.Leave();
+      if (figures == &empty) continue;
+      double walk = ReadFolderAloneMs(s.root / folder, figures == &folders);
+      if (i > 0) (figures == &files ? walkFiles : walkFolders).ms.push_back(walk);
     }
   }
-  for (const Figures *figures : {&empty, &files, &folders}) Print(*figures);
-  std::printf("beside them: the 100,000-file folder read alone by one readdir walk = %.2f ms\n",
-              ReadFolderAloneMs(s.root / "files"));
-  Ratio(files, empty, kFilesRatio);
-  Ratio(folders, empty, kSubfoldersRatio);
+  for (const Figures *figures : {&empty, &files, &walkFiles, &folders, &walkFolders}) Print(*figures);
+  Ratio(files, walkFiles, kFilesRatio);
+  Ratio(folders, walkFolders, kSubfoldersRatio);
 }
 
 // One key in the big list: the list's answer and the pane's view of the

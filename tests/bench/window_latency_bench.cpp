@@ -3,14 +3,16 @@
 // widget, or the one-line listing's menu command triggered, until the text
 // box's viewport has been painted with what the view wrote. Each against
 // Qt's own QPlainTextEdit given the same text by one setPlainText and
-// repainted. The views: a Japanese text file, a Word document of the D0 CF
-// kind, an LZH archive of 1,000 members, and the listing of the folder of
-// 1,000 files that holds them.
+// repainted; the listing against what a program without the viewer's work
+// would do for it: a plain loop that opens each file of the folder, reads
+// 200 bytes and closes it, then that setPlainText. The views: a Japanese
+// text file, a Word document of the D0 CF kind, an LZH archive of 1,000
+// members, and the listing of the folder of 1,000 files that holds them.
 //
 // Each iteration samples the view and then its baseline. Every sample is
 // kept: printed are the median and the 95th percentile of each, the 95th
 // percentile of the single views against 5 ms and the ratio of each view's
-// median to its baseline's against 1.3.
+// median to its baseline's against 1.3, the listing's against 1.0.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -172,12 +174,14 @@ QString PaneText(const std::vector<std::string> &lines) {
 struct Case {
   const char *view, *baseline;
   const char *file;  // a single-file view, held to the 5 ms 95th percentile; null for the listing
+  double target;     // the ratio of the view's median to its baseline's, at most
 };
 const Case kCases[] = {
-    {"TextView", "TextSetPlainText", "a.txt"},
-    {"WordView", "WordSetPlainText", "b.doc"},
-    {"LzhView", "LzhSetPlainText", "c.lzh"},
-    {"ListingView", "ListingSetPlainText", nullptr},
+    {"TextView", "TextSetPlainText", "a.txt", kBaselineRatio},
+    {"WordView", "WordSetPlainText", "b.doc", kBaselineRatio},
+    {"LzhView", "LzhSetPlainText", "c.lzh", kBaselineRatio},
+    // No slower than a program that reads the heads and shows them plainly.
+    {"ListingView", "ListingPlainLoopAndSetPlainText", nullptr, 1.0},
 };
 
 // Chooses the view in the window: the file's row in the list (found
@@ -209,6 +213,28 @@ double ViewSample(Setup &s, const Case &c) {
   return painted ? Since(start) : -1;
 }
 
+// The folder's files in name order, for the plain loop.
+std::vector<std::string> FolderPaths(const std::string &folder) {
+  std::vector<std::string> paths;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The plain loop under the listing: each file opened by its path, 200 bytes
+// read, closed; seconds.
+double PlainLoop(const std::vector<std::string> &paths) {
+  char head[200];
+  Clock::time_point start = Clock::now();
+  for (const std::string &path : paths) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    if (read(fd, head, sizeof head) < 0) checkFailed = true;
+    close(fd);
+  }
+  return Since(start);
+}
+
 // One sample of Qt's box: setPlainText of the text and its repaint, after a
 // short text; negative when the box was not painted.
 // Each iteration takes a sample of the view and one of its baseline, one
@@ -228,8 +254,10 @@ void ViewAndBaseline(benchmark::State &state, const Case &c) {
     state.SkipWithError("the pane does not show the view");
     return;
   }
+  const std::vector<std::string> paths = c.file ? std::vector<std::string>{} : FolderPaths(s.dir.path());
   for (auto _ : state) {
-    double view = ViewSample(s, c), baseline = s.baseline->Sample(text, kPaintWaitMs);
+    double view = ViewSample(s, c), loop = c.file ? 0 : PlainLoop(paths);
+    double baseline = s.baseline->Sample(text, kPaintWaitMs);
     if (view < 0 || baseline < 0) {
       checkFailed = true;
       state.SkipWithError("the pane or the box was not painted");
@@ -237,7 +265,7 @@ void ViewAndBaseline(benchmark::State &state, const Case &c) {
     }
     state.SetIterationTime(view);
     ours.push_back(view);
-    theirs.push_back(baseline);
+    theirs.push_back(loop + baseline);
   }
   if (s.memo->toPlainText() != text) {
     checkFailed = true;
@@ -247,27 +275,6 @@ void ViewAndBaseline(benchmark::State &state, const Case &c) {
   state.counters["p95_ms"] = Percentile(ours, 0.95) * 1e3;
   state.counters["baseline_median_ms"] = Percentile(theirs, 0.5) * 1e3;
   state.counters["baseline_p95_ms"] = Percentile(theirs, 0.95) * 1e3;
-}
-
-// The plain loop under the listing: each file of the folder opened by its
-// path, 200 bytes read, closed; the median of 21 runs, in milliseconds.
-double PlainLoopMs(const std::string &folder) {
-  std::vector<std::string> paths;
-  for (const auto &entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  std::vector<double> runs;
-  char head[200];
-  for (int run = 0; run < 21; run++) {
-    Clock::time_point start = Clock::now();
-    for (const std::string &path : paths) {
-      int fd = open(path.c_str(), O_RDONLY);
-      if (fd < 0) continue;
-      if (read(fd, head, sizeof head) < 0) checkFailed = true;
-      close(fd);
-    }
-    runs.push_back(Since(start) * 1e3);
-  }
-  return Percentile(runs, 0.5);
 }
 
 void Register() {
@@ -307,15 +314,10 @@ int main(int argc, char **argv) {
       if (!ok) status = 1;
     }
     double ratio = oursMedian / theirsMedian;
-    bool ok = ratio <= kBaselineRatio;
-    std::printf("ratio %s / %s = %.2f (target <= %.2f) %s\n", c.view, c.baseline, ratio, kBaselineRatio,
-                ok ? "ok" : "OVER");
+    bool ok = ratio <= c.target;
+    std::printf("ratio %s / %s = %.2f (target <= %.2f) %s\n", c.view, c.baseline, ratio, c.target, ok ? "ok" : "OVER");
     if (!ok) status = 1;
   }
-  if (setup)
-    std::printf(
-        "floor under ListingView beside its setPlainText: the plain loop over the folder's %d files = %.3f ms\n",
-        kFolderFiles, PlainLoopMs(setup->dir.path()));
   if (checkFailed) std::printf("a view or its baseline did not paint what it must: see the errors above\n");
   setup.reset();
   benchmark::Shutdown();
