@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -117,20 +118,44 @@ int32_t OnlyCodePoint(const std::string &utf8) {
   return c == 0xFFFD ? -1 : c;
 }
 
+// A table of 65536 entries in rows of 256, each row made, all of it
+// `unset`, the first time one of its entries is asked for: what is never
+// met takes no memory.
+template <typename T>
+class Rows {
+ public:
+  explicit Rows(T unset) : unset_(unset) {}
+  T &operator[](unsigned index) {
+    std::unique_ptr<T[]> &row = rows_[index >> 8 & 0xFF];
+    if (!row) {
+      row = std::make_unique<T[]>(256);
+      std::fill_n(row.get(), 256, unset_);
+    }
+    return row[index & 0xFF];
+  }
+
+ private:
+  T unset_;
+  std::unique_ptr<T[]> rows_[256];
+};
+
 // What iconv makes of each byte and each pair of bytes, asked the first
 // time it is needed.
 class DecodingCache {
  public:
-  DecodingCache() : pairs_(65536, kUnknown) {
-    for (int b = 0; b < 256; b++) single_[b] = Ask(std::string(1, static_cast<char>(b)));
-    for (int b = 0; b < 0x80; b++) asciiIsItself_ = asciiIsItself_ && single_[b] == b;
+  DecodingCache() {
+    // Each byte below 80 is a text of its own, which Cp932ToUtf8 gives back
+    // as it is.
+    for (int b = 0; b < 0x80; b++) single_[b] = b;
+    std::fill_n(single_ + 0x80, 0x80, kUnknown);
   }
 
-  // Whether every byte below 80 is the character of its own number.
-  bool AsciiIsItself() const { return asciiIsItself_; }
-
   // The character of one byte, or -1 when the byte starts no character.
-  int32_t Single(unsigned char b) const { return single_[b]; }
+  int32_t Single(unsigned char b) {
+    int32_t &known = single_[b];
+    if (known == kUnknown) known = Ask(std::string(1, static_cast<char>(b)));
+    return known;
+  }
 
   // The character of a pair, or -1.
   int32_t Pair(unsigned char lead, unsigned char trail) {
@@ -144,8 +169,7 @@ class DecodingCache {
   static int32_t Ask(const std::string &bytes) { return OnlyCodePoint(Cp932ToUtf8(bytes)); }
 
   int32_t single_[256];
-  bool asciiIsItself_ = true;
-  std::vector<int32_t> pairs_;
+  Rows<int32_t> pairs_{kUnknown};
 };
 
 // Widens the bytes below 80 that start p (at most 16, and only where 16
@@ -172,11 +196,10 @@ char16_t *Cp932ToUtf16(std::string_view cp932, char16_t *out) {
   static DecodingCache cache;
   const auto *p = reinterpret_cast<const unsigned char *>(cp932.data());
   size_t n = cp932.size();
-  const bool widen = cache.AsciiIsItself();
   for (size_t i = 0; i < n;) {
     // Runs of ASCII go 16 bytes at a time. `out` is never further on than
     // `i` bytes from its start, so 16 units fit where 16 bytes are left.
-    if (widen && p[i] < 0x80) {
+    if (p[i] < 0x80) {
       if (size_t run = WidenAscii(p + i, n - i, out)) {
         i += run, out += run;
         continue;
@@ -268,7 +291,7 @@ class RoundTripCache {
       if (added) place->second = Ask(c);
       return place->second;
     }
-    int32_t &known = bmp_[static_cast<size_t>(c)];
+    int32_t &known = bmp_[static_cast<unsigned>(c)];
     if (known == kUnknown) known = Ask(c);
     return known;
   }
@@ -286,7 +309,7 @@ class RoundTripCache {
     return -1;
   }
 
-  std::vector<int32_t> bmp_ = std::vector<int32_t>(0x10000, kUnknown);
+  Rows<int32_t> bmp_{kUnknown};
   std::unordered_map<int32_t, int32_t> astral_;
 };
 
@@ -414,6 +437,7 @@ struct TerminalForm {
 static_assert(sizeof(TerminalForm) == 8);
 
 constexpr uint8_t kUnasked = 0xFF;  // a pair not yet asked of iconv
+constexpr TerminalForm kUnaskedForm{{}, kUnasked};
 
 TerminalForm FormOf(int32_t c, TerminalLayout layout) {
   std::string form;
@@ -450,12 +474,7 @@ class TerminalForms {
 
   // The form of a pair, of size 0 when the two bytes are not one character.
   const TerminalForm &Pair(TerminalLayout layout, unsigned char lead, unsigned char trail) {
-    std::unique_ptr<TerminalForm[]> &row = pairs_[Index(layout)][lead];
-    if (!row) {
-      row = std::make_unique<TerminalForm[]>(256);
-      for (int t = 0; t < 256; t++) row[t].size = kUnasked;
-    }
-    TerminalForm &form = row[trail];
+    TerminalForm &form = pairs_[Index(layout)][lead << 8 | trail];
     if (form.size == kUnasked) {
       int32_t c = OnlyCodePoint(Cp932ToUtf8(std::string{static_cast<char>(lead), static_cast<char>(trail)}));
       form = c >= 0 ? FormOf(c, layout) : TerminalForm{};
@@ -467,7 +486,7 @@ class TerminalForms {
   static size_t Index(TerminalLayout layout) { return layout == TerminalLayout::kLines ? 0 : 1; }
 
   TerminalForm single_[2][256];
-  std::unique_ptr<TerminalForm[]> pairs_[2][256];
+  Rows<TerminalForm> pairs_[2] = {Rows<TerminalForm>(kUnaskedForm), Rows<TerminalForm>(kUnaskedForm)};
   TerminalForm replacement_;
   bool plainIsItself_ = true;
 };
