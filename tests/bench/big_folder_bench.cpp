@@ -13,7 +13,10 @@
 // a selection in the window's latency benchmark.
 //
 // Each pane sample is followed by one of Qt's own QPlainTextEdit given the
-// same text by one setPlainText and repainted.
+// same text by one setPlainText and repainted. Beside Page Down, printed
+// only, one in Qt's own QTreeView of as many rows, alike in size, until it
+// is painted: that list shows nothing of the row it selects, where the
+// window's answer holds the pane's view of the new row.
 //
 // Prints the medians and 95th percentiles, each ratio against its target
 // and each 95th percentile against its frame. Exits 1 when one is over.
@@ -24,9 +27,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QStringList>
+#include <QStringListModel>
+#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,6 +119,23 @@ struct Setup : bench::ShownWindow {
 
     Show(root.path());
     filePaints = new PaintCounter(files->viewport());
+
+    // Qt's own list of the same names, in a window of its own alike in
+    // font and size.
+    QStringList names;
+    for (int i = 0; i < kFiles; i++) names.append(QStringLiteral("f%1.txt").arg(1000000 + i));
+    names.append(QStringLiteral("zz.txt"));
+    qtNames.setStringList(names);
+    qtWindow.setFont(window->font());
+    qtWindow.resize(window->size());
+    qtList = new QTreeView(&qtWindow);
+    qtList->setGeometry(files->geometry());
+    qtList->setHeaderHidden(true);
+    qtList->setRootIsDecorated(false);
+    qtList->setUniformRowHeights(true);
+    qtList->setModel(&qtNames);
+    qtPaints = new PaintCounter(qtList->viewport());
+    qtWindow.show();
     QApplication::processEvents();
   }
   ~Setup() { Close(); }
@@ -145,9 +169,24 @@ struct Setup : bench::ShownWindow {
     QApplication::processEvents();
   }
 
+  // Page Down in Qt's list from its first row, until it is painted; -1
+  // when it is not.
+  double QtPageDown() {
+    qtList->setCurrentIndex(qtNames.index(0, 0));
+    QApplication::processEvents();
+    int before = qtPaints->paints;
+    Clock::time_point start = Clock::now();
+    Key(qtList, Qt::Key_PageDown);
+    return WaitForPaint(qtPaints, before, kPaintWaitMs) ? MsSince(start) : -1;
+  }
+
   TempDir root;
   ScopedDrives drives{"C=" + root.path()};
   PaintCounter *filePaints;
+  QStringListModel qtNames;
+  QWidget qtWindow;
+  QTreeView *qtList;
+  PaintCounter *qtPaints;
 };
 
 struct Figures {
@@ -239,6 +278,7 @@ void MeasureKeys(Setup &s) {
   Figures letterAnswer{"TypedLetter", {}}, letterPane{"TypedLetter, pane", {}};
   Figures endQt{"End, setPlainText", {}}, pageQt{"PageDown, setPlainText", {}},
       letterQt{"TypedLetter, setPlainText", {}};
+  Figures pageTree{"PageDown, QTreeView", {}};
   int rows = s.files->model()->rowCount();
   for (int i = 0; i < kKeySamples; i++) {
     // From the first row each time, the selection made as a click makes it.
@@ -251,12 +291,15 @@ void MeasureKeys(Setup &s) {
     KeySample(s, Qt::Key_End, {}, endAnswer, endPane, endQt, last);
     home();
     KeySample(s, Qt::Key_PageDown, {}, pageAnswer, pagePane, pageQt, [](int row) { return row > 1; });
+    double tree = s.QtPageDown();
+    Check(tree >= 0, "Qt's list was not painted");
+    pageTree.ms.push_back(tree);
     home();
     // "z": the search runs from the top over every row to the last one.
     KeySample(s, Qt::Key_Z, QStringLiteral("z"), letterAnswer, letterPane, letterQt, last);
   }
-  for (const Figures *figures :
-       {&endAnswer, &endPane, &endQt, &pageAnswer, &pagePane, &pageQt, &letterAnswer, &letterPane, &letterQt})
+  for (const Figures *figures : {&endAnswer, &endPane, &endQt, &pageAnswer, &pageTree, &pagePane, &pageQt,
+                                 &letterAnswer, &letterPane, &letterQt})
     Print(*figures);
   P95(endAnswer, kFrameMs);
   P95(pageAnswer, kFrameMs);
