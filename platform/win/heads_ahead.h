@@ -15,9 +15,12 @@ namespace platform {
 // for the workers reads the next files of the order itself. Each file is
 // opened and read once, with the same calls as on asking, a few hundred
 // files at most ahead of it; a path asked for out of turn ends the reading
-// ahead. Few files are read on asking, and so is everything where no worker
-// may run (platform::ThreadsBeside is 0, the system refuses threads) or the
-// descriptor limit leaves the views too little room.
+// ahead. The workers are as many as the processors allow; where the files
+// keep them waiting (a slow medium), more are taken on for the listing, up
+// to platform::WaitingThreadsBeside. Few files are read on asking, and so is
+// everything where no thread may run beside (PERAMIRU_THREADS=0), the
+// system refuses threads, or the descriptor limit leaves the views too
+// little room.
 void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes);
 
 }  // namespace platform
