@@ -375,7 +375,7 @@ class HeadsJob {
     const std::string &hostName = hostNames_[index].empty() ? names_[index] : hostNames_[index];
     std::optional<WaitClock> clock;
     if (waited) clock.emplace();
-    int fd = OpenRegularAt(folderFd, hostName.c_str());
+    const int fd = OpenRegularAt(folderFd, hostName.c_str()), openError = errno;
     if (clock && (*waited = clock->Waited())) {
       waiting_.store(true);
       TakeOnHelpers(ownTable);
@@ -383,8 +383,8 @@ class HeadsJob {
     if (fd < 0) {
       // Out of descriptors, the file is left to the asking, which makes
       // room first.
-      file.state = OutOfDescriptors(errno) ? kLeft : kRefused;
-      file.error = errno;
+      file.state = OutOfDescriptors(openError) ? kLeft : kRefused;
+      file.error = openError;
       return;
     }
     TReadStream opened;

@@ -98,6 +98,14 @@ TEST(PeramiruCatOpenErrors, AFileTheMediumFailsToOpenIsSaid) {
       medium.path());
   auto good = RunCat({"--lines", medium / "many"}, medium.path(), medium.path());
   EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n'), 41);
+
+  // The same on a slow medium, where the opens that wait take on more
+  // readers before the failure is told.
+  FuseFixture slow(source.path(), {.eioOpens = {"bad*"}, .delayMs = 2});
+  PERAMIRU_SKIP_UNLESS_MOUNTED(slow);
+  ExpectOpenFailuresSaid(
+      {{{"--lines", slow / "many"}, kRefusalUtf8, slow / "many: opening 10 files failed: Input/output error"}},
+      slow.path());
 }
 
 TEST(PeramiruCatOpenErrors, AFileTheUserMayNotOpenIsSaidAsAUser) {
