@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 // glibc 2.36 declares these without C linkage for C++.
