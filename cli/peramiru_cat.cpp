@@ -254,8 +254,8 @@ class PanePrinter {
   void Print(std::string_view line) {
     if (height_ >= 0 && breaks_ >= height_) return;
     if (raw_ && height_ < 0) {
-      if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fwrite("\r\n", 1, 2, stdout) != 2)
-        failed_ = true;
+      rawOut_.append(line).append("\r\n");
+      if (rawOut_.size() >= kPieceBytes) WriteRaw();
       return;
     }
     if (height_ < 0 && width_ < 0) {
@@ -310,6 +310,12 @@ class PanePrinter {
     if (std::fwrite(out_.data(), 1, length, stdout) != length) failed_ = true;
   }
 
+  // The raw lines gathered so far, written in pieces.
+  void WriteRaw() {
+    if (std::fwrite(rawOut_.data(), 1, rawOut_.size(), stdout) != rawOut_.size()) failed_ = true;
+    rawOut_.clear();
+  }
+
   // Lines of code page 932, one after another, and where each ends.
   struct Piece {
     std::string bytes;
@@ -346,6 +352,7 @@ class PanePrinter {
 
   // Writes what is left, and ends the writer.
   void Drain() {
+    if (!rawOut_.empty()) WriteRaw();
     if (!piece_.ends.empty()) Hand();
     if (!writer_.joinable()) return;
     {
@@ -397,7 +404,7 @@ class PanePrinter {
   long breaks_ = 0;
   std::atomic<bool> failed_ = false;
   int writeError_ = 0;
-  std::string out_, cut_;
+  std::string out_, cut_, rawOut_;
   Piece piece_;
   std::string converted_;
   bool writerTried_ = false;
@@ -407,6 +414,45 @@ class PanePrinter {
   std::deque<Piece> queued_;
   std::vector<Piece> spare_;
   bool ending_ = false;
+};
+
+// The lines a file's view adds to the pane, kept one after another in one
+// text as they come. A view may clear what it has written (a document whose
+// read fails partway is shown as not opening): a clear of the pane, which
+// the pane counts, drops the lines added before it, so that what is kept
+// at the end is what the pane then holds.
+class PaneLines {
+ public:
+  explicit PaneLines(const TMemo &memo) : memo_(memo), clears_(memo.ClearCount) {}
+
+  void Add(std::string_view line) {
+    Settle();
+    bytes_.append(line);
+    ends_.push_back(bytes_.size());
+  }
+
+  // The lines the pane holds, in order.
+  std::vector<std::string_view> Lines() {
+    Settle();
+    std::vector<std::string_view> lines;
+    lines.reserve(ends_.size());
+    size_t from = 0;
+    for (size_t end : ends_) lines.push_back(std::string_view(bytes_).substr(from, end - from)), from = end;
+    return lines;
+  }
+
+ private:
+  void Settle() {
+    if (memo_.ClearCount == clears_) return;
+    clears_ = memo_.ClearCount;
+    bytes_.clear();
+    ends_.clear();
+  }
+
+  const TMemo &memo_;
+  unsigned clears_;
+  std::string bytes_;
+  std::vector<size_t> ends_;
 };
 
 }  // namespace
@@ -420,6 +466,7 @@ int main(int argc, char **argv) {
   platform::SoundOverride = [](const std::string &) {};
 
   std::unique_ptr<TForm1> form;
+  std::unique_ptr<PaneLines> pane;
   PanePrinter printer(request.raw, request.height, request.width);
   int status = kExitShown;
   bool failed = false;
@@ -436,6 +483,8 @@ int main(int argc, char **argv) {
       Form1->Memo1->LineSink = [&printer](std::string_view line) { printer.Print(line); };
       status = ListFolder(request.target, trouble);
     } else {
+      pane = std::make_unique<PaneLines>(*Form1->Memo1);
+      Form1->Memo1->LineSink = [&pane](std::string_view line) { pane->Add(line); };
       status = ViewFile(request.target, place, trouble);
     }
   } catch (const Failure &failure) {
@@ -448,14 +497,15 @@ int main(int argc, char **argv) {
   // A file's view may clear what it has written (a document whose read
   // fails partway is shown as not opening): what it prints is the pane it
   // ends with, also where the view ended in an error.
-  if (form && !request.lines) {
+  if (pane) {
+    const std::vector<std::string_view> lines = pane->Lines();
     if (!failed && ReadsOtherwise(request.encoding))  // the text read in another encoding
       PrintViewIn(
-          request.encoding, request.target, Form1->Memo1->Lines,
+          request.encoding, request.target, std::vector<std::string>(lines.begin(), lines.end()),
           [&printer](std::string_view line) { printer.Print(line); },
           [&printer](std::string_view line) { printer.PrintUtf8(line); });
     else
-      for (const std::string &line : Form1->Memo1->Lines) printer.Print(line);
+      for (std::string_view line : lines) printer.Print(line);
   }
   if (failed) {
     printer.Finish();

@@ -134,9 +134,14 @@ ratio() {
     }' "$4".*.csv || status=1
 }
 
-# compare A B TARGET COMMAND_A COMMAND_B: measures both and prints the ratio.
+# Commands of a few milliseconds get 30 runs a round: with 6 their ratio
+# strays by a quarter from round to round.
+short_runs=30
+
+# compare A B TARGET COMMAND_A COMMAND_B [RUNS]: measures both, RUNS runs
+# each a round (6 by default), and prints the ratio.
 compare() {
-  measure "$work/$1" 6 -n "$1" "$4" -n "$2" "$5" && ratio "$1" "$2" "$3" "$work/$1"
+  measure "$work/$1" "${6:-6}" -n "$1" "$4" -n "$2" "$5" && ratio "$1" "$2" "$3" "$work/$1"
 }
 
 # check WHAT EXPECTED ACTUAL: a fixture or an output that is not as made
@@ -160,7 +165,7 @@ warm() {
 
 help() {
   echo "== peramiru-cat --help against a C program that prints one line"
-  compare cat-help hello 1.5 "$cat_program --help" "$floor/floor_hello"
+  compare cat-help hello 1.5 "$cat_program --help" "$floor/floor_hello" "$short_runs"
 }
 
 sjis() {
@@ -170,7 +175,7 @@ sjis() {
   check "its conversion back" ok "$(iconv -f CP932 -t UTF-8 "$work/sjis.txt" >/dev/null && echo ok)" || return
   warm "$work/sjis.txt"
   compare cat-raw-sjis head-iconv 1.0 "$cat_program --raw $work/sjis.txt" \
-    "sh -c 'head -c 2000 $work/sjis.txt | iconv -f CP932 -t UTF-8'"
+    "sh -c 'head -c 2000 $work/sjis.txt | iconv -f CP932 -t UTF-8'" "$short_runs"
   rm -f "$work/sjis.txt"
 }
 
@@ -223,7 +228,7 @@ lzh() {
   check "the view's member count" 10000 "$("$cat_program" "$work/members.lzh" | grep -c '^    ')" || return
   warm "$work/members.lzh"
   compare cat-lzh-members cat-null-members 1.3 "$cat_program --raw $work/members.lzh" \
-    "sh -c 'cat $work/members.lzh > /dev/null'"
+    "sh -c 'cat $work/members.lzh > /dev/null'" "$short_runs"
   rm -f "$work/members.lzh"
 }
 
