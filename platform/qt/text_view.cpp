@@ -22,8 +22,9 @@ constexpr size_t kPieceUnits = 32 * 1024;
 // The room a line takes when decoded: two units a byte and its break.
 size_t DecodedRoom(const std::string &line) { return 2 * line.size() + 1; }
 
-}  // namespace
-
+// Lines of the pane from `first` up to `last` into `text` (whose storage it
+// reuses), each followed by a line break; a lone CR or LF inside a line
+// breaks it too.
 void DecodeLines(const std::vector<std::string> &lines, size_t first, size_t last, QString &text) {
   size_t units = 0;
   for (size_t i = first; i < last; i++) units += DecodedRoom(lines[i]);
@@ -38,6 +39,8 @@ void DecodeLines(const std::vector<std::string> &lines, size_t first, size_t las
   }
   text.truncate(static_cast<qsizetype>(out - start));
 }
+
+}  // namespace
 
 void TextBox::contextMenuEvent(QContextMenuEvent *event) {
   UseJapaneseQtTexts();

@@ -10,11 +10,6 @@
 
 namespace platform::qt {
 
-// Lines of the pane from `first` up to `last` into `text` (whose storage it
-// reuses), each followed by a line break; a lone CR or LF inside a line
-// breaks it too.
-void DecodeLines(const std::vector<std::string> &lines, size_t first, size_t last, QString &text);
-
 // A plain text box whose context menu speaks Japanese.
 class TextBox : public QPlainTextEdit {
  public:

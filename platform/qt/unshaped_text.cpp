@@ -6,10 +6,12 @@
 
 #include <QByteArray>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -137,15 +139,13 @@ unsigned GlyphOf(const QRawFont &font, QChar ch) {
   return font.glyphIndexesForChars(&ch, 1, &glyph, &glyphs) && glyphs == 1 ? glyph : 0;
 }
 
-}  // namespace
-
 // What shaping does by default in one font, and the glyphs that fit so far.
 // A glyph fits where no default lookup acts on it whatever surrounds it,
 // and where no default substitution makes anything out of it together with
 // the glyphs that fit before it (the letters of a ligature, a context's
 // glyphs): of two letters a ligature joins, the first to come fits and the
 // other does not.
-class UnshapedText::Shaping {
+class Shaping {
  public:
   Shaping(const QRawFont &font, bool kerning) : font_(font), face_(FaceOf(font_)) { Read(kerning); }
 
@@ -237,23 +237,57 @@ class UnshapedText::Shaping {
   Set taken_;
 };
 
-UnshapedText::UnshapedText(const QFont &font)
+// A character asked for the first time, the font it is drawn in and its
+// glyph there.
+struct Met {
+  char16_t c;
+  Shaping *shaping;
+  unsigned glyph;
+};
+
+// For each character of the Basic Multilingual Plane, whether it fits, or
+// that it was met in the text being asked about.
+enum Known : unsigned char { kUnknown, kFits, kRefused, kMet };
+
+}  // namespace
+
+class UnshapedText::Fitting {
+ public:
+  explicit Fitting(const QFont &font);
+  const QFont &Font() const { return font_; }
+  bool Fits(const QString &text);
+
+ private:
+  // Adds `c` to `met` unless it cannot fit whatever surrounds it.
+  bool Meet(char16_t c, std::vector<Met> &met);
+  // Whether the characters met fit together with those before, marking
+  // each that does and the one that refuses.
+  bool Take(const std::vector<Met> &met);
+  Shaping &ShapingOf(const QRawFont &font);
+
+  QFont font_;
+  QRawFont primary_;
+  // By family and style: the primary font and the fallbacks met so far.
+  std::map<QString, std::unique_ptr<Shaping>> shapings_;
+  Shaping *primaryShaping_ = nullptr;  // the primary font's, found without its key
+  std::vector<unsigned char> fits_;    // Known, by character
+};
+
+UnshapedText::Fitting::Fitting(const QFont &font)
     : font_(font), primary_(QRawFont::fromFont(font)), fits_(0x10000, kUnknown) {
   fits_[u'\n'] = kFits;  // a line break is not laid out
   // A font Qt could not open fits nothing: its text is shaped.
   if (!Opened(primary_)) primary_ = QRawFont();
 }
 
-UnshapedText::~UnshapedText() = default;
-
-UnshapedText::Shaping &UnshapedText::ShapingOf(const QRawFont &font) {
+Shaping &UnshapedText::Fitting::ShapingOf(const QRawFont &font) {
   const QString key = font.familyName() + u'\n' + font.styleName();
   auto found = shapings_.find(key);
   if (found == shapings_.end()) found = shapings_.emplace(key, std::make_unique<Shaping>(font, font_.kerning())).first;
   return *found->second;
 }
 
-bool UnshapedText::Meet(char16_t c, std::vector<Met> &met) {
+bool UnshapedText::Fitting::Meet(char16_t c, std::vector<Met> &met) {
   const QChar ch(c);
   if (!IsDefaultShaperScript(ch.script()) || ch.isMark() || ch.isSurrogate() || !primary_.isValid()) return false;
   Shaping *shaping = nullptr;
@@ -280,7 +314,7 @@ bool UnshapedText::Meet(char16_t c, std::vector<Met> &met) {
   return true;
 }
 
-bool UnshapedText::Take(const std::vector<Met> &met) {
+bool UnshapedText::Fitting::Take(const std::vector<Met> &met) {
   std::vector<Shaping *> fonts;
   for (const Met &m : met)
     if (std::find(fonts.begin(), fonts.end(), m.shaping) == fonts.end()) fonts.push_back(m.shaping);
@@ -309,7 +343,7 @@ bool UnshapedText::Take(const std::vector<Met> &met) {
   return true;
 }
 
-bool UnshapedText::Fits(const QString &text) {
+bool UnshapedText::Fitting::Fits(const QString &text) {
   const char16_t *c = reinterpret_cast<const char16_t *>(text.constData()), *end = c + text.size();
   while (c != end && fits_[*c] == kFits) c++;
   if (c == end) return true;
@@ -333,5 +367,13 @@ bool UnshapedText::Fits(const QString &text) {
     if (fits_[m.c] == kMet) fits_[m.c] = kUnknown;
   return fits && taken;
 }
+
+UnshapedText::UnshapedText(const QFont &font) : fitting_(std::make_unique<Fitting>(font)) {}
+
+UnshapedText::~UnshapedText() = default;
+
+const QFont &UnshapedText::Font() const { return fitting_->Font(); }
+
+bool UnshapedText::Fits(const QString &text) { return fitting_->Fits(text); }
 
 }  // namespace platform::qt

@@ -21,11 +21,8 @@
 #pragma once
 
 #include <QFont>
-#include <QRawFont>
 #include <QString>
-#include <map>
 #include <memory>
-#include <vector>
 
 namespace platform::qt {
 
@@ -34,37 +31,15 @@ class UnshapedText {
   explicit UnshapedText(const QFont &font);
   ~UnshapedText();
   // The font it was made for, shaped or not.
-  const QFont &Font() const { return font_; }
+  const QFont &Font() const;
   // Whether `text` comes out the same unshaped; line breaks are not part of
   // the text laid out.
   bool Fits(const QString &text);
 
  private:
-  // What shaping does by default in one font, and the glyphs that fit so far.
-  class Shaping;
-  // A character asked for the first time, the font it is drawn in and its
-  // glyph there.
-  struct Met {
-    char16_t c;
-    Shaping *shaping;
-    unsigned glyph;
-  };
-  // Adds `c` to `met` unless it cannot fit whatever surrounds it.
-  bool Meet(char16_t c, std::vector<Met> &met);
-  // Whether the characters met fit together with those before, marking
-  // each that does and the one that refuses.
-  bool Take(const std::vector<Met> &met);
-  Shaping &ShapingOf(const QRawFont &font);
-
-  QFont font_;
-  QRawFont primary_;
-  // By family and style: the primary font and the fallbacks met so far.
-  std::map<QString, std::unique_ptr<Shaping>> shapings_;
-  Shaping *primaryShaping_ = nullptr;  // the primary font's, found without its key
-  // For each character of the Basic Multilingual Plane, whether it fits, or
-  // that it was met in the text being asked about.
-  enum Known : unsigned char { kUnknown, kFits, kRefused, kMet };
-  std::vector<unsigned char> fits_;
+  // The font's shaping and the characters found to fit so far.
+  class Fitting;
+  std::unique_ptr<Fitting> fitting_;
 };
 
 }  // namespace platform::qt
