@@ -22,8 +22,8 @@
 #include "platform/host/warning.h"
 #include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
-#include "platform/qt/list_views.h"
 #include "platform/qt/program_fonts.h"
+#include "platform/qt/row_font.h"
 #include "platform/win/sound.h"
 
 namespace {

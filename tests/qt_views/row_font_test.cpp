@@ -1,5 +1,7 @@
 // The font of the list boxes' rows, fitted to the row: every character of a
 // name is drawn inside its own row, in the row heights of the form.
+#include "platform/qt/row_font.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt/list_views.h"
 #include "platform/qt/program_fonts.h"
 #include "qt_views.h"
 
