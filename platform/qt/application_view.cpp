@@ -20,10 +20,10 @@
 #include "platform/components/form.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
-#include "platform/qt/exit_on_first_paint.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/row_font.h"
+#include "platform/qt/startup_benchmark_end.h"
 #include "platform/win/sound.h"
 
 namespace {

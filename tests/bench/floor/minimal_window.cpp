@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 
-#include "platform/qt/exit_on_first_paint.h"
+#include "platform/qt/startup_benchmark_end.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-// The start-up benchmark's end: with PERAMIRU_EXIT_ON_FIRST_PAINT=1 the
+// The start-up benchmark's end point: with PERAMIRU_EXIT_ON_FIRST_PAINT=1 the
 // process ends once the paint that a window's first paint event starts has
 // run to its end (the call is queued behind it). The minimal Qt window the
 // start-up is timed against ends the same way.
