@@ -14,6 +14,8 @@
 #include "platform/host/descriptors.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
+#include "platform/qt/application_view.h"
+#include "platform/qt/display_probes.h"
 #include "platform/text/encoding.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
@@ -64,7 +66,7 @@ int main(int argc, char **argv) {
   }
   // Qt and GLib end the process where a descriptor they need is refused:
   // the window starts only with room for those it takes.
-  const unsigned needed = TApplication::DescriptorsNeeded();
+  const unsigned needed = platform::qt::DescriptorsNeeded();
   if (unsigned free = platform::FreeDescriptors(needed); free < needed) {
     const unsigned long limit = platform::DescriptorLimit(), wanted = limit - free + needed;
     return platform::Warn("too few file descriptors: the limit of open files is " + std::to_string(limit) +
@@ -72,7 +74,7 @@ int main(int argc, char **argv) {
                           "; peramiru-cat shows the same views with fewer"),
            1;
   }
-  if (!TApplication::CanShowWindows()) return platform::Warn(NoDisplayMessage()), 1;
+  if (!platform::qt::CanShowWindows()) return platform::Warn(NoDisplayMessage()), 1;
   // The window's toolkit reads the display and fills large areas on threads
   // of its own, and waits for them: without threads it would hang.
   if (int why = 0; !platform::CanStartAThread(why))
@@ -98,6 +100,7 @@ int main(int argc, char **argv) {
     // The start folder is read and listed on a thread of its own while the
     // window is made. It starts once Qt has started the threads it keeps,
     // so that under a limit of threads it is this one that is refused.
+    platform::qt::BindApplicationView();
     Application->Initialize();
     platform::ListFolderAhead(GetCurrentDir());
     {

@@ -22,6 +22,14 @@ void TForm::Close() {
   if (OnCloseRequest) OnCloseRequest();
 }
 
+void TApplication::Initialize() {
+  if (InitializeView) InitializeView();
+}
+
+void TApplication::Run() {
+  if (RunView) RunView();
+}
+
 void TApplication::Dispatch(const std::function<void()> &event) noexcept {
   try {
     try {

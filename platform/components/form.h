@@ -34,8 +34,8 @@ class TApplication : public TComponent {
  public:
   using TComponent::TComponent;
 
-  // Starts the windowing platform (the Qt application). Headless programs
-  // never call it.
+  // Starts the windowing platform: its InitializeView (the Qt application).
+  // Without a view, as in the headless programs, nothing.
   void Initialize();
 
   // Creates a form owned by the application; the first one becomes the
@@ -47,17 +47,9 @@ class TApplication : public TComponent {
   }
 
   // Shows the main form, runs AfterShow inside the exception guard, and
-  // runs the message loop until the form is closed.
+  // runs the message loop until the form is closed: the view's RunView.
+  // Without a view, nothing.
   void Run();
-
-  // Whether this session can show a window: an X11 or Wayland display that
-  // takes a connection, or a Qt platform named in QT_QPA_PLATFORM that needs
-  // no display server (offscreen, vnc ...).
-  static bool CanShowWindows();
-
-  // How many descriptors the window needs free when it starts: Qt and GLib
-  // end the process where one they ask for is refused.
-  static unsigned DescriptorsNeeded();
 
   // Runs an event's handlers inside the exception guard: an exception that
   // leaves them is shown (a message box, or stderr headless) and the
@@ -75,6 +67,11 @@ class TApplication : public TComponent {
   std::function<void()> SyncViews;
   // What the program does once its window is on the screen.
   std::function<void()> AfterShow;
+  // The application's view, bound by the windowing platform before
+  // Initialize (platform/qt/application_view.h): what Initialize and Run
+  // do on the screen.
+  std::function<void()> InitializeView;
+  std::function<void()> RunView;
 };
 
 extern TApplication *Application;

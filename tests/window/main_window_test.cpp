@@ -25,6 +25,7 @@
 
 #include "app/window_texts.h"
 #include "platform/components/memo.h"
+#include "platform/qt/application_view.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/text/encoding.h"
@@ -45,6 +46,8 @@ QApplication &App() {
   static char name[] = "peramiru_window_tests";
   static char *argv[] = {name, nullptr};
   static QApplication *app = (platform::qt::UseProgramFonts(), new QApplication(argc, argv));
+  // Application->Initialize() does on the screen what it does in peramiru.
+  platform::qt::BindApplicationView();
   return *app;
 }
 
