@@ -99,7 +99,7 @@ test-tsan: test-deps
 		-DPERAMIRU_TSAN=ON -DPERAMIRU_BENCH=OFF -DPERAMIRU_WERROR=ON >/dev/null
 	@cmake --build $(ROOT)$(TSAN_BUILD) -j $(JOBS)
 	@cd $(ROOT)$(TSAN_BUILD) && $(TSAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) \
-		-L '^(platform/(host|win|components)|app|cli|window)$$' -E '^ReadOnlyAudit\.'
+		-L '^(platform/(host|win|files|components)|app|cli|window)$$' -E '^ReadOnlyAudit\.'
 
 bench: build-all
 	@$(ROOT)scripts/install-deps.sh --bench

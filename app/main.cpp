@@ -11,6 +11,9 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
+#include "platform/files/file_streams.h"
+#include "platform/files/folders.h"
+#include "platform/files/program_data.h"
 #include "platform/host/descriptors.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
@@ -19,9 +22,6 @@
 #include "platform/text/encoding.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
-#include "platform/win/file_streams.h"
-#include "platform/win/folders.h"
-#include "platform/win/program_data.h"
 #include "state/viewer_state.h"
 
 namespace {

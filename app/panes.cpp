@@ -3,7 +3,7 @@
 #include "state/panes.h"
 
 #include "app/main_form.h"
-#include "platform/win/sound.h"
+#include "platform/files/sound.h"
 #include "state/viewer_state.h"
 
 void ClearTextPane() { Form1->Memo1->Clear(); }

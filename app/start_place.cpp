@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/main_form.h"
+#include "platform/files/file_streams.h"
 #include "platform/host/host_folder.h"
-#include "platform/win/file_streams.h"
 #include "platform/win/name_registry.h"
 #include "platform/win/win_paths.h"
 #include "state/viewer_state.h"

@@ -3,8 +3,8 @@
 // decoded instead of cleaned.
 #include "cli/encoded_preview.h"
 
+#include "platform/files/file_streams.h"
 #include "platform/host/warning.h"
-#include "platform/win/file_streams.h"
 #include "state/text_slices.h"
 #include "state/viewer_state.h"
 #include "views/byte_cleaner.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/files/file_streams.h"
+#include "platform/files/program_data.h"
 #include "platform/host/warning.h"
-#include "platform/win/file_streams.h"
-#include "platform/win/program_data.h"
 #include "state/viewer_state.h"
 
 namespace {

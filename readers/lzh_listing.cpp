@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_streams.h"
 #include "platform/text/byte_search.h"
-#include "platform/win/file_streams.h"
 #include "state/panes.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"

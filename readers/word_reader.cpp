@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "platform/files/file_streams.h"
 #include "platform/text/cp932.h"
-#include "platform/win/file_streams.h"
 #include "readers/code_table.h"
 #include "readers/doc_buffer.h"
 #include "readers/rtf_extractor.h"

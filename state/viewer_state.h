@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win/file_streams.h"
+#include "platform/files/file_streams.h"
 
 class TForm1;
 

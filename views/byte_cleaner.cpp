@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "platform/files/file_streams.h"
 #include "platform/text/cp932.h"
-#include "platform/win/file_streams.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_streams.h"
+#include "platform/files/heads_ahead.h"
 #include "platform/win/current_folder.h"
-#include "platform/win/file_streams.h"
-#include "platform/win/heads_ahead.h"
 #include "state/panes.h"
 #include "state/text_slices.h"
 #include "state/texts.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "platform/files/file_streams.h"
 #include "platform/win/current_folder.h"
-#include "platform/win/file_streams.h"
 #include "readers/lzh_listing.h"
 #include "readers/word_reader.h"
 #include "state/panes.h"

@@ -4,11 +4,11 @@
 
 #include <unistd.h>
 
+#include "platform/files/file_streams.h"
 #include "platform/host/module_loader.h"
 #include "platform/host/picture_module.h"
 #include "platform/text/cp932.h"
 #include "platform/win/error.h"
-#include "platform/win/file_streams.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/files/folders.h"
 #include "platform/text/cp932.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
-#include "platform/win/folders.h"
 #include "platform/win/name_registry.h"
 #include "platform/win/win_paths.h"
 

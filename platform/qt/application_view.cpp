@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/components/form.h"
+#include "platform/files/sound.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
 #include "platform/qt/display_probes.h"
@@ -18,7 +19,6 @@
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/row_font.h"
 #include "platform/qt/startup_benchmark_end.h"
-#include "platform/win/sound.h"
 
 namespace platform::qt {
 namespace {

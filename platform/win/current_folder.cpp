@@ -10,7 +10,6 @@
 #include "platform/text/cp932.h"
 #include "platform/win/drive_map.h"
 #include "platform/win/error.h"
-#include "platform/win/file_streams.h"
 #include "platform/win/win_paths.h"
 
 namespace {
@@ -91,11 +90,13 @@ void SetCurrentDir(const std::string &winPath) {
   std::string host;
   if (platform::ParseWinPath(winPath, parsed)) host = platform::HostPathOf(parsed);
   if (host.empty() || chdir(host.c_str()) != 0) throw EPlatformError(kCannotEnterFolder + winPath);
-  platform::ReleaseOpenFolder();
+  if (platform::AfterCurrentDirMoved) platform::AfterCurrentDirMoved();
   Remember(State(), platform::FormatWinPath(parsed));
 }
 
 namespace platform {
+
+void (*AfterCurrentDirMoved)() = nullptr;
 
 std::string DriveCurrentFolder(char letter) {
   char upper = cp932::AsciiUpper(letter);

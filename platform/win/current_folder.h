@@ -25,4 +25,10 @@ namespace platform {
 // map took on anew starts at its root again.
 std::string DriveCurrentFolder(char letter);
 
+// Called by SetCurrentDir once the current directory has moved, where set:
+// the file engine sets it when it first keeps a folder open, and lets go of
+// what it keeps there (a folder the viewer has left must not keep its
+// medium busy).
+extern void (*AfterCurrentDirMoved)();
+
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/sound.h"
+#include "platform/files/sound.h"
 #include "state/texts.h"
 #include "tests/support/hostile_cases.h"
 #include "tests/support/hostile_window.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/components/form.h"
-#include "platform/win/file_streams.h"
+#include "platform/files/file_streams.h"
 #include "state/texts.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/test_support.h"

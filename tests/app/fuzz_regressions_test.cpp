@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "platform/components/image.h"
+#include "platform/files/file_streams.h"
 #include "platform/modules/sound_decoder.h"
 #include "platform/win/error.h"
-#include "platform/win/file_streams.h"
 #include "readers/code_table.h"
 #include "state/viewer_state.h"
 #include "tests/support/headless_window.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/components/form.h"
-#include "platform/win/file_streams.h"
-#include "platform/win/folders.h"
+#include "platform/files/file_streams.h"
+#include "platform/files/folders.h"
 #include "state/texts.h"
 #include "tests/support/file_builders.h"
 #include "tests/support/fuse_fixture.h"

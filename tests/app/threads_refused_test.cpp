@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/components/form.h"
+#include "platform/files/folders.h"
 #include "platform/win/current_folder.h"
-#include "platform/win/folders.h"
 #include "tests/support/headless_window.h"
 #include "tests/support/hostile_cases.h"
 #include "tests/support/refuse_threads.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "app/main_form.h"
+#include "platform/files/sound.h"
 #include "platform/win/drive_map.h"
-#include "platform/win/sound.h"
 #include "state/viewer_state.h"
 
 namespace fuzz_support {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/files/file_streams.h"
 #include "platform/modules/sound_decoder.h"
-#include "platform/win/file_streams.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/components/form.h"
-#include "platform/win/sound.h"
+#include "platform/files/sound.h"
 #include "state/viewer_state.h"
 
 namespace testing_support {

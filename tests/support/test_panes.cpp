@@ -1,8 +1,8 @@
 #include "tests/support/test_panes.h"
 
+#include "platform/files/folders.h"
+#include "platform/files/sound.h"
 #include "platform/win/current_folder.h"
-#include "platform/win/folders.h"
-#include "platform/win/sound.h"
 #include "readers/code_table.h"
 #include "state/panes.h"
 #include "views/one_line_listing.h"

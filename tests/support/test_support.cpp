@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/files/file_streams.h"
 #include "platform/win/drive_map.h"
-#include "platform/win/file_streams.h"
 #include "state/viewer_state.h"
 
 namespace fs = std::filesystem;

@@ -25,13 +25,13 @@
 
 #include "app/window_texts.h"
 #include "platform/components/memo.h"
+#include "platform/files/folders.h"
+#include "platform/files/sound.h"
 #include "platform/qt/application_view.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/text/encoding.h"
 #include "platform/win/error.h"
-#include "platform/win/folders.h"
-#include "platform/win/sound.h"
 #include "tests/support/headless_window.h"
 
 namespace {

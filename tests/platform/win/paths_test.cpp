@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_streams.h"
+#include "platform/files/folders.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/drive_map.h"
 #include "platform/win/error.h"
 #include "platform/win/file_search.h"
-#include "platform/win/file_streams.h"
-#include "platform/win/folders.h"
 #include "platform/win/name_registry.h"
 #include "platform/win/win_paths.h"
 #include "tests/support/test_support.h"

@@ -1,7 +1,7 @@
 // Heads read ahead: the one-line listing's files opened and read, each for
 // its head, by worker threads kept for it, in the order the listing will
 // ask for them.
-#include "platform/win/heads_ahead.h"
+#include "platform/files/heads_ahead.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,5 @@
-// Folder listings for the file list and the folder tree, in their order.
+// Folder listings for the file list and the folder tree, in their order
+// (name_order.h).
 #pragma once
 
 #include <cstddef>
@@ -7,11 +8,6 @@
 #include <vector>
 
 namespace platform {
-
-// The order of the file list and the folder tree: code page 932 names with
-// the single-byte letters a to z compared as A to Z (a double-byte
-// character's second byte is never folded), ties broken by plain bytes.
-bool Cp932NameLess(std::string_view a, std::string_view b);
 
 // The shown names of a folder's regular files (and links to regular
 // files), leaving out names that begin with ".", in Cp932NameLess's order.

@@ -1,5 +1,5 @@
 // What the streams, the heads read ahead and the program's data share
-// inside the win room: the stream itself, the folder kept open, opening and
+// inside the files room: the stream itself, the folder kept open, opening and
 // reading a file. No other room sees it.
 #pragma once
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_streams.h"
 #include "platform/win/drive_map.h"
-#include "platform/win/file_streams.h"
 #include "platform/win/name_registry.h"
 
 struct TReadStream {

@@ -1,11 +1,11 @@
 // The sound call: the sound module plays the file the layer opened.
-#include "platform/win/sound.h"
+#include "platform/files/sound.h"
 
 #include <unistd.h>
 
+#include "platform/files/file_streams.h"
 #include "platform/host/module_loader.h"
 #include "platform/host/sound_module.h"
-#include "platform/win/file_streams.h"
 #include "platform/win/win_paths.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // The program's own data files, found where the program started or beside
 // the program.
-#include "platform/win/program_data.h"
+#include "platform/files/program_data.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/win/file_streams.h"
+#include "platform/files/file_streams.h"
 
 namespace platform {
 

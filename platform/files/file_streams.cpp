@@ -3,7 +3,7 @@
 // file of one folder, each with one openat, one fstat, its reads and a
 // close. Those heads may have been read ahead (heads_ahead.cpp), in the
 // order they are asked for.
-#include "platform/win/file_streams.h"
+#include "platform/files/file_streams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 
 #include "platform/host/warning.h"
 #include "platform/text/cp932.h"
+#include "platform/win/current_folder.h"
 #include "platform/win/drive_map.h"
 #include "platform/win/name_registry.h"
 #include "platform/win/win_paths.h"
@@ -64,6 +65,8 @@ const OpenFolder *FolderOf(std::string_view winFolder) {
   }
   last.fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (last.fd < 0) return nullptr;
+  // A folder the viewer leaves is let go of, with the heads read ahead there.
+  platform::AfterCurrentDirMoved = platform::ReleaseOpenFolder;
   last.winPath = winFolder, last.hostPath = host;
   last.serial = drive->Serial, last.mapLoads = platform::DriveMapLoads();
   last.namesVersion = platform::FolderNamesVersion();

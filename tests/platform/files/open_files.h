@@ -1,0 +1,35 @@
+// What the file engine's suites check streams and descriptors with.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files/file_streams.h"
+
+namespace files_tests {
+
+// Everything a stream gives from where it stands.
+inline std::string ReadAll(TReadStream *file) {
+  std::string bytes;
+  char buffer[256];
+  size_t got;
+  while ((got = ReadStream(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+// Descriptors on `folder` in the tables of all the process's threads: the
+// workers that read ahead have tables of their own.
+inline int DescriptorsInAnyThreadOn(const std::filesystem::path &folder) {
+  namespace fs = std::filesystem;
+  int count = 0;
+  for (const auto &task : fs::directory_iterator("/proc/self/task")) {
+    std::error_code error;
+    for (const auto &fd : fs::directory_iterator(task.path() / "fd", error)) {
+      std::error_code linkError;
+      if (fs::read_symlink(fd.path(), linkError) == folder) count++;
+    }
+  }
+  return count;
+}
+
+}  // namespace files_tests
