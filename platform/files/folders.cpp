@@ -1,5 +1,20 @@
 // Folder listings: the host folder's entries of one kind, by the names the
-// folder shows.
+// folder shows, in the file list's order.
+//
+// Where a listing's time goes, in its order:
+//  - reading the folder: one walk (host_folder.h; a big hash-indexed ext4
+//    folder is read by several readers at once);
+//  - the names: a folder whose every name is exact is listed straight from
+//    its walk, with no copy of its entries; one name that needs a form sends
+//    the listing down the name registry's road (name_registry.h), which
+//    reads the folder again and shows each entry by its form;
+//  - the order: SortedNames's radix sort (name_order.h), held against
+//    std::sort by a benchmark;
+//  - the caches that spare a reading, each taken by a function of its own
+//    (ListKind chooses): the start folder read ahead on a thread, whose
+//    first listing of each kind waits for it (FirstListingAhead) and keeps
+//    the other kind's listing for the second (SecondListingAhead); and the
+//    shared reading of one move of the window (SharedListing).
 #include "platform/files/folders.h"
 
 #include <algorithm>
@@ -144,66 +159,93 @@ std::vector<std::string> Unread(const std::string &winFolder, int error) {
   return {};
 }
 
-std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) {
-  std::string hostFolder = WinToHostPath(winFolder);
-  Ahead &ahead = ListingAhead();
-  bool takeAhead =
-      !ahead.hostFolder.empty() && ahead.hostFolder == hostFolder && (!ahead.other || ahead.otherKind == kind);
-  if (!ahead.hostFolder.empty() && !takeAhead) ahead.Drop();  // only the first listings may take it
-  if (hostFolder.empty()) return {};
-  if (takeAhead && ahead.other) {  // the second of the two
-    std::vector<std::string> listed = std::move(*ahead.other);
-    ahead.Drop();
-    return listed;
-  }
+// A listing's own kind of the two listings, and the other.
+std::vector<std::string> &Of(Listings &lists, EntryKind kind) {
+  return kind == EntryKind::File ? lists.files : lists.subfolders;
+}
+EntryKind OtherKind(EntryKind kind) { return kind == EntryKind::File ? EntryKind::Folder : EntryKind::File; }
 
-  Listed &last = LastListed();
-  unsigned scope = SharedReadingScope();
-  bool files = kind == EntryKind::File;
-  if (!takeAhead && scope != 0 && last.scope == scope && last.hostFolder == hostFolder &&
-      (files ? last.haveFiles : last.haveSubfolders)) {
-    (files ? last.haveFiles : last.haveSubfolders) = false;
-    return std::move(files ? last.lists.files : last.lists.subfolders);
-  }
-
-  last = Listed();
-  std::vector<HostEntry> entries;
-  std::optional<Listings> exact;
-  if (takeAhead) {
-    ahead.worker.join();
-    if (!ahead.read) {
-      int error = ahead.error;
-      ahead.Drop();
-      return Unread(winFolder, error);
-    }
-    entries = std::move(ahead.entries);
-    exact = std::move(ahead.exact);
-  } else {
-    bool read = false;
-    exact = ExactListings(hostFolder, read);
-    if (!read) return Unread(winFolder, errno);
-  }
-  // A folder with a name that needs a form, or whose entries may still hold
-  // forms, is read again for the registry's road, which starts from its
-  // entries.
+// The listings of a folder's reading: straight from it where every name is
+// exact (`exact`) and the folder's entries hold no form, else by the
+// registry's forms, from the folder's entries (read now where the reading
+// kept none). False, errno saying why, where the folder cannot be read.
+bool ListingsOf(const std::string &hostFolder, std::optional<Listings> exact, std::vector<HostEntry> entries,
+                Listings &lists) {
   if (exact && !TakeExactReading(hostFolder)) exact.reset();
-  if (!exact && entries.empty() && !ReadHostFolder(hostFolder, entries)) return Unread(winFolder, errno);
-  Listings lists;
-  if (exact) {
-    lists = std::move(*exact);
-  } else {
-    lists = ListingsByForms(hostFolder, entries);
-  }
+  if (!exact && entries.empty() && !ReadHostFolder(hostFolder, entries)) return false;
+  lists = exact ? std::move(*exact) : ListingsByForms(hostFolder, entries);
+  return true;
+}
 
-  std::vector<std::string> listed = std::move(files ? lists.files : lists.subfolders);
-  if (takeAhead) {
-    ahead.other = std::move(files ? lists.subfolders : lists.files);
-    ahead.otherKind = files ? EntryKind::Folder : EntryKind::File;
-  } else if (scope != 0) {
+// The first cache, the folder read ahead: the first listing of either kind
+// waits for its reading and lists it, and keeps the other kind's listing
+// there for the second. What the shared reading kept is forgotten, as by a
+// fresh reading. A folder that cannot be read drops the reading ahead.
+std::vector<std::string> FirstListingAhead(const std::string &winFolder, EntryKind kind) {
+  Ahead &ahead = ListingAhead();
+  LastListed() = Listed();
+  ahead.worker.join();
+  Listings lists;
+  if (!ahead.read || !ListingsOf(ahead.hostFolder, std::move(ahead.exact), std::move(ahead.entries), lists)) {
+    const int error = ahead.read ? errno : ahead.error;
+    ahead.Drop();
+    return Unread(winFolder, error);
+  }
+  ahead.other = std::move(Of(lists, OtherKind(kind)));
+  ahead.otherKind = OtherKind(kind);
+  return std::move(Of(lists, kind));
+}
+
+// The second cache: the listing the first listing of the folder read ahead
+// kept, taken by the second, which ends the reading ahead.
+std::vector<std::string> SecondListingAhead() {
+  Ahead &ahead = ListingAhead();
+  std::vector<std::string> listed = std::move(*ahead.other);
+  ahead.Drop();
+  return listed;
+}
+
+// The third cache, the shared reading's: the listing of `kind` that a
+// listing of the other kind of the same folder kept in the same move, taken
+// once; none where it holds none.
+std::optional<std::vector<std::string>> SharedListing(const std::string &hostFolder, EntryKind kind) {
+  Listed &last = LastListed();
+  const unsigned scope = SharedReadingScope();
+  bool &kept = kind == EntryKind::File ? last.haveFiles : last.haveSubfolders;
+  if (scope == 0 || last.scope != scope || last.hostFolder != hostFolder || !kept) return std::nullopt;
+  kept = false;
+  return std::move(Of(last.lists, kind));
+}
+
+// A fresh reading of the folder, listed; while a shared reading lives, the
+// other kind's listing is kept for it.
+std::vector<std::string> FreshListing(const std::string &winFolder, const std::string &hostFolder, EntryKind kind) {
+  Listed &last = LastListed();
+  last = Listed();
+  bool read = false;
+  std::optional<Listings> exact = ExactListings(hostFolder, read);
+  Listings lists;
+  if (!read || !ListingsOf(hostFolder, std::move(exact), {}, lists)) return Unread(winFolder, errno);
+  std::vector<std::string> listed = std::move(Of(lists, kind));
+  if (const unsigned scope = SharedReadingScope()) {
     last.scope = scope, last.hostFolder = hostFolder, last.lists = std::move(lists);
-    (files ? last.haveSubfolders : last.haveFiles) = true;
+    (kind == EntryKind::File ? last.haveSubfolders : last.haveFiles) = true;
   }
   return listed;
+}
+
+// A listing, from the first of the caches that holds it, else read afresh.
+// The folder read ahead is for the first listing of each kind of its
+// folder: any other listing drops it.
+std::vector<std::string> ListKind(const std::string &winFolder, EntryKind kind) {
+  const std::string hostFolder = WinToHostPath(winFolder);
+  Ahead &ahead = ListingAhead();
+  if (!ahead.hostFolder.empty() && ahead.hostFolder == hostFolder && (!ahead.other || ahead.otherKind == kind))
+    return ahead.other ? SecondListingAhead() : FirstListingAhead(winFolder, kind);
+  if (!ahead.hostFolder.empty()) ahead.Drop();
+  if (hostFolder.empty()) return {};
+  if (std::optional<std::vector<std::string>> shared = SharedListing(hostFolder, kind)) return std::move(*shared);
+  return FreshListing(winFolder, hostFolder, kind);
 }
 
 }  // namespace

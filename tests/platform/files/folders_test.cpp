@@ -1,7 +1,6 @@
 // Folder listings: their order, their names opening their files again, the
 // start folder read ahead, a folder that cannot be read.
 #include "platform/files/folders.h"
-#include "platform/files/name_order.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/file_streams.h"
+#include "platform/files/name_order.h"
 #include "platform/host/host_folder.h"
 #include "platform/win/win_paths.h"
 #include "tests/platform/files/open_files.h"
@@ -174,6 +174,33 @@ TEST(FolderListing, ListingAheadIsTheListingItself) {
   temp.Write("exact/new.txt", "new");
   again = platform::ListFiles("C:\\exact");
   EXPECT_NE(std::find(again.begin(), again.end(), "new.txt"), again.end());
+}
+
+// A folder read ahead whose entries still hold a form in the registry is
+// read again for the registry's road; where it has gone by then, both
+// listings are of a folder that cannot be read, and neither waits for the
+// reading ahead again.
+TEST(FolderListing, AFolderGoneAfterItsReadingAheadListsAsUnread) {
+  TempDir temp;
+  for (int i = 0; i < 20000; i++) temp.Write("y/f" + std::to_string(i), "");
+  temp.MakeDir("y/sub");
+  temp.Write("y/M\xc3\xbcller.txt", "u");  // "Müller": a form of its own
+  ScopedDrives drives("C=" + temp.path());
+  ASSERT_EQ(platform::ListFiles("C:\\y").size(), 20001u);
+  fs::rename(temp / "y/M\xc3\xbcller.txt", temp / "y/Muller.txt");  // every name exact now
+
+  const int before = files_tests::ThreadsNow();
+  platform::ListFolderAhead("C:\\y");
+  if (!platform::IsListedAhead("C:\\y")) GTEST_SKIP() << "no thread reads ahead here";
+  for (int waited = 0; files_tests::ThreadsNow() > before && waited < 10000; waited++) usleep(1000);
+  ASSERT_EQ(files_tests::ThreadsNow(), before) << "the reading ahead did not end";
+  fs::rename(temp / "y", temp / "gone");
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(platform::ListFiles("C:\\y").empty());
+  EXPECT_TRUE(platform::ListSubfolders("C:\\y").empty());
+  EXPECT_FALSE(platform::IsListedAhead("C:\\y"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the folder cannot be read"), std::string::npos);
 }
 
 TEST(FolderListing, UnreadableFolderGivesNothingAsAUser) {

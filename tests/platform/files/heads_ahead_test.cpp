@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 namespace fs = std::filesystem;
 using files_tests::DescriptorsInAnyThreadOn;
 using files_tests::ReadAll;
+using files_tests::ThreadsNow;
 using testing_support::FuseFaults;
 using testing_support::FuseFixture;
 using testing_support::ScopedDrives;
@@ -138,14 +138,6 @@ TEST(ReadHeadsAheadDeathTest, AskingReadsOnWhenNoWorkerStarts) {
         _exit(readsAll() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
-}
-
-// The threads of this process now.
-int ThreadsNow() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-  return -1;
 }
 
 // In a process of its own on one processor, where no worker may run beside

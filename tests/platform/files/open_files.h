@@ -1,7 +1,9 @@
 // What the file engine's suites check streams and descriptors with.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/files/file_streams.h"
@@ -30,6 +32,14 @@ inline int DescriptorsInAnyThreadOn(const std::filesystem::path &folder) {
     }
   }
   return count;
+}
+
+// The threads of this process now.
+inline int ThreadsNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
 }
 
 }  // namespace files_tests
