@@ -3,7 +3,8 @@
 // names as a folder's reading gives them (in no order) to the sorted list.
 // Folders of 10,000 and 100,000 names such as cameras, downloads and
 // offices leave, in ASCII and in Japanese. Both must give the order
-// Cp932NameLess gives; a difference fails the run.
+// Cp932NameLess gives; a difference fails the run. The radix sort is kept
+// only while it beats std::sort by a quarter at least.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -156,7 +157,7 @@ int main(int argc, char **argv) {
     const std::string radix = "Radix" + folder.label, stdSort = "StdSort" + folder.label;
     benchmark::RegisterBenchmark(radix.c_str(), Sort, &folder.names, ByRadix)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(stdSort.c_str(), Sort, &folder.names, ByStdSort)->Unit(benchmark::kMillisecond);
-    pairs.push_back({radix, stdSort, 1.0});
+    pairs.push_back({radix, stdSort, 0.75});
   }
   int status = bench::RunAndReport(argc, argv, pairs);
   return status | (checkFailed ? 1 : 0);
