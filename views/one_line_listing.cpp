@@ -54,6 +54,13 @@ void ShowFolderLines() {
     listed.push_back(row);
     names.push_back(name);
   }
+  // The rule of the reading ahead: from here on, every OpenForReading asks
+  // for exactly the next file of `names`, in their order, and for each of
+  // them. The first path asked for out of turn drops the whole reading ahead,
+  // and every file after it is opened on asking, as fast as without threads.
+  // ReadHeadLine's open is the loop's only one; a test holds the listing to
+  // the rule by the layer's counters (platform::HeadsServedAhead,
+  // platform::ReadingsAheadDropped).
   platform::ReadHeadsAhead(FolderPath + "\\", std::move(names), kHeadLineBytes);
   for (int row : listed) {
     name = FileListRow(row);

@@ -565,6 +565,18 @@ void HeadWorkers::Assist(HeadsJob *job, bool creatorOwnTable) {
 
 std::unique_ptr<HeadsJob> currentJob;
 
+// Heads given out from a reading ahead, and readings ahead dropped before
+// their last file was asked for.
+unsigned headsServedAhead = 0, readingsAheadDropped = 0;
+
+// Ends the current reading ahead, if any: one whose last file was asked
+// for has ended already, so this one is dropped.
+void DropReadingAhead() {
+  if (!currentJob) return;
+  readingsAheadDropped++;
+  currentJob.reset();
+}
+
 // How many more descriptors the process may open: its limit (RLIMIT_NOFILE)
 // less those open now; 0 when that cannot be told.
 unsigned FreeDescriptors() {
@@ -588,18 +600,19 @@ namespace platform::streams {
 bool TakeHeadReadAhead(const std::string &winPath, TReadStream *&stream, bool &refused) {
   if (!currentJob) return false;
   if (!currentJob->IsNext(winPath)) {
-    currentJob.reset();
+    DropReadingAhead();
     return false;
   }
   bool readAhead = false;
   stream = currentJob->TakeNext(readAhead, refused);
   const int error = errno;  // a refused open's, kept past the job's end
+  if (readAhead) headsServedAhead++;
   if (currentJob->Done()) currentJob.reset();
   errno = error;
   return readAhead;
 }
 
-void EndReadingAhead() { currentJob.reset(); }
+void EndReadingAhead() { DropReadingAhead(); }
 
 }  // namespace platform::streams
 
@@ -607,7 +620,7 @@ namespace platform {
 
 void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes) {
   constexpr size_t kFewestFiles = 32;  // fewer are read sooner than the workers wake
-  currentJob.reset();
+  DropReadingAhead();
   if (names.size() < kFewestFiles || names.size() > UINT32_MAX) return;
   if (!IsAbsoluteFolder(winFolder) || cp932::LastSeparator(winFolder) != winFolder.size() - 1) return;
   const OpenFolder *open = FolderOf(winFolder);
@@ -646,5 +659,9 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
   currentJob = std::make_unique<HeadsJob>(*readers, fd, winFolder, std::move(names), std::move(hostNames),
                                           std::move(ahead), bytes, room - kKeptForViews - kTaken, mostReaders);
 }
+
+unsigned HeadsServedAhead() { return headsServedAhead; }
+
+unsigned ReadingsAheadDropped() { return readingsAheadDropped; }
 
 }  // namespace platform

@@ -23,4 +23,14 @@ namespace platform {
 // little room.
 void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names, size_t bytes);
 
+// How many heads OpenForReading has given out from a reading ahead so far
+// (a file whose open failed there given out as refused), and how many
+// readings ahead have been dropped before their last file was asked for: by
+// a path asked for out of turn, ReleaseOpenFolder (and so SetCurrentDir) or
+// a new ReadHeadsAhead. A caller that asks for every file of the order, each
+// exactly in turn, has every head of the folder's own files served and drops
+// none.
+unsigned HeadsServedAhead();
+unsigned ReadingsAheadDropped();
+
 }  // namespace platform

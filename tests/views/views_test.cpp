@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/files/heads_ahead.h"
+#include "platform/host/threads.h"
 #include "platform/win/error.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
@@ -218,6 +220,22 @@ TEST_F(ViewTest, OneLineListingOfManyFiles) {
     std::string head = "head of " + names[i] + "//";
     EXPECT_EQ(Lines()[i + 1], label + head + std::string(199 - head.size(), 'z') + ".*") << i;
   }
+}
+
+// The listing keeps the reading ahead's rule: it asks for every file it
+// handed over, each in turn, so that every head comes from the reading ahead
+// and none is dropped. One open more in its loop, or one out of turn, fails
+// here.
+TEST_F(ViewTest, OneLineListingTakesEveryHeadFromTheReadingAhead) {
+  if (platform::WaitingThreadsBeside(1) == 0) GTEST_SKIP() << "no thread may read ahead here";
+  for (int i = 0; i < 100; i++)  // some named "資料" and a number: shown other than on the host
+    dir.Write("many/" + std::string(i % 9 ? "f" : "\xe8\xb3\x87\xe6\x96\x99") + std::to_string(100 + i), "x");
+  Open("many");
+  const unsigned served = platform::HeadsServedAhead(), dropped = platform::ReadingsAheadDropped();
+  window->List();
+  ASSERT_EQ(Lines().size(), 101u);
+  EXPECT_EQ(platform::HeadsServedAhead() - served, 100u);
+  EXPECT_EQ(platform::ReadingsAheadDropped() - dropped, 0u);
 }
 
 TEST_F(ViewTest, OneLineListingOfAnEmptyFolderIsTheHeaderAlone) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/files/file_streams.h"
+#include "platform/host/threads.h"
 #include "platform/text/encoding.h"
 #include "tests/platform/files/open_files.h"
 #include "tests/support/fuse_fixture.h"
@@ -35,7 +36,7 @@ using testing_support::TempDir;
 // Heads read ahead, in the order they are asked for: each stream holds what
 // a stream opened on asking would give, whole files included (a read past
 // the head goes on in the file), and what does not open is refused and
-// counted. More files than are ever read ahead at once, some of Japanese
+// counted; every head is served from the reading ahead. More files than are ever read ahead at once, some of Japanese
 // names, whose host names differ from those shown.
 TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
   constexpr size_t kHead = 200;
@@ -60,7 +61,7 @@ TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
     names.push_back(name), contents.push_back(content);
   }
   names.push_back("gone"), contents.push_back("");  // listed, but never there
-  unsigned refusedBefore = platform::RefusedOpens();
+  unsigned refusedBefore = platform::RefusedOpens(), servedBefore = platform::HeadsServedAhead();
   platform::ReadHeadsAhead("C:\\", names, kHead);
   for (size_t i = 0; i < names.size(); i++) {
     SCOPED_TRACE(names[i]);
@@ -75,11 +76,15 @@ TEST(ReadHeadsAhead, StreamsGiveWhatOpeningOnAskingGives) {
     CloseStream(file);
   }
   EXPECT_EQ(platform::RefusedOpens() - refusedBefore, 141u);  // 140 FIFOs and the missing file
+  if (platform::WaitingThreadsBeside(1) > 0) {
+    EXPECT_EQ(platform::HeadsServedAhead() - servedBefore, names.size());
+  }
 }
 
-// A path asked for out of turn ends the reading ahead; every path opens as
-// it would without it. Letting go of the open folder ends it too, and no
-// descriptor on the folder is left, in any thread.
+// A path asked for out of turn ends the reading ahead, which is counted as
+// dropped; every path opens as it would without it. Letting go of the open
+// folder ends it too, and no descriptor on the folder is left, in any
+// thread.
 TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
   TempDir temp;
   temp.MakeDir("d");
@@ -96,6 +101,7 @@ TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
     CloseStream(file);
     return bytes;
   };
+  const unsigned droppedBefore = platform::ReadingsAheadDropped();
   platform::ReadHeadsAhead("C:\\d\\", names, 200);
   EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
   EXPECT_EQ(contentOf("C:\\d\\n7"), "content n7");
@@ -103,6 +109,9 @@ TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
   platform::ReadHeadsAhead("C:\\d\\", names, 200);
   EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
   platform::ReleaseOpenFolder();
+  if (platform::WaitingThreadsBeside(1) > 0) {
+    EXPECT_EQ(platform::ReadingsAheadDropped() - droppedBefore, 2u);
+  }
   EXPECT_EQ(DescriptorsInAnyThreadOn(temp / "d"), 0);
   EXPECT_EQ(contentOf("C:\\d\\n1"), "content n1");
   platform::ReleaseOpenFolder();
