@@ -4,12 +4,9 @@
 #include <stdexcept>
 
 #include "platform/text/encoding.h"
+#include "platform/win/platform_texts.h"
 
 namespace {
-
-// "不明な例外が発生しました。"
-constexpr char kUnknownException[] =
-    "\x95\x73\x96\xbe\x82\xc8\x97\xe1\x8a\x4f\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
 
 TApplication application(nullptr);
 

@@ -7,14 +7,8 @@
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
 #include "platform/win/name_registry.h"
+#include "platform/win/platform_texts.h"
 #include "platform/win/win_paths.h"
-
-namespace {
-
-// "ドライブがありません: "
-constexpr char kNoSuchDrive[] = "\x83\x68\x83\x89\x83\x43\x83\x75\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1: ";
-
-}  // namespace
 
 // --- drive chooser ---
 

@@ -10,13 +10,10 @@
 #include "platform/text/cp932.h"
 #include "platform/win/drive_map.h"
 #include "platform/win/error.h"
+#include "platform/win/platform_texts.h"
 #include "platform/win/win_paths.h"
 
 namespace {
-
-// "フォルダーに移動できません: "
-constexpr char kCannotEnterFolder[] =
-    "\x83\x74\x83\x48\x83\x8b\x83\x5f\x81\x5b\x82\xc9\x88\xda\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1: ";
 
 struct RememberedFolder {
   unsigned serial = 0;  // of the drive it lies on

@@ -3,21 +3,21 @@
 //
 // A host name that code page 932 holds exactly (valid UTF-8, every
 // character converting both ways, no control character and no "\") is
-// shown as its exact text. Every other name gets a form of its own:
+// shown as its exact text. Every other name gets an alias of its own:
 //   - a name that is not UTF-8 but valid code page 932 throughout (as an old
 //     archive unpacked without conversion leaves it) is shown by its bytes;
 //   - otherwise each character code page 932 lacks, each byte that is not
 //     UTF-8, each control character and each "\" becomes "?".
-// When such a form is already taken in the folder, "~2", "~3" ... goes in
+// When such an alias is already taken in the folder, "~2", "~3" ... goes in
 // before the ending (the last dot, or else the last three single-byte
 // characters), so that the last three bytes still pick the same view.
 //
-// A form lasts as long as its entry: once given, it is never given to
+// An alias lasts as long as its entry: once given, it is never given to
 // another entry of the folder, and only an entry that has gone gives its
-// form up. In a folder's first reading the exact names claim their texts
-// first and the other names get forms in order of their host names. A name
-// that comes later gets a form no entry of the folder holds: an exact name
-// whose text another entry holds as its form is shown by a form of its own
+// alias up. In a folder's first reading the exact names claim their texts
+// first and the other names get aliases in order of their host names. A name
+// that comes later gets an alias no entry of the folder holds: an exact name
+// whose text another entry holds as its alias is shown by an alias of its own
 // too ("~2" and so on), like any other name.
 #pragma once
 
@@ -48,14 +48,14 @@ std::string DisplayName(const std::string &hostFolder, const std::string &hostNa
 bool HostNameOf(const std::string &hostFolder, std::string_view shown, std::string &hostName);
 
 // Takes a fresh reading of a folder's entries (every name but "." and ".."):
-// forms of entries that have gone are given up, new entries get theirs,
-// and every other entry keeps the form it has.
+// aliases of entries that have gone are given up, new entries get theirs,
+// and every other entry keeps the alias it has.
 void UpdateFolderNames(const std::string &hostFolder, const std::vector<HostEntry> &entries);
 
 // Takes a reading of a folder whose every name is exact: true when the
-// folder keeps no form, so that the reading is listed as it stands (and the
+// folder keeps no alias, so that the reading is listed as it stands (and the
 // folder is known from then on, as one holding none); false when some entry
-// may still hold a form, and the listing takes UpdateFolderNames's road.
+// may still hold an alias, and the listing goes through UpdateFolderNames.
 bool TakeExactReading(const std::string &hostFolder);
 
 // Goes up whenever a shown name may have come to stand for another entry.

@@ -1,5 +1,5 @@
 // Hard names, as files and as folders, for the window's suites and
-// peramiru-cat's: one table of the names, each with its shown form, its row
+// peramiru-cat's: one table of the names, each with the name it is shown by, its row
 // and label in their listing, and the file each name holds.
 #pragma once
 
