@@ -18,6 +18,7 @@
 
 #include "platform/files/file_streams.h"
 #include "platform/text/byte_search.h"
+#include "state/file_reading.h"
 #include "state/panes.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
@@ -108,26 +109,19 @@ void CarryTail(Window &window, int from) {
 
 void ListLzhMembers() {
   CurrentFile = OpenForReading(FilePath);
-  if (!CurrentFile) {
-    AddToTextPane(FilePath);
-    AddToTextPane(kRefusal);
-    return;
-  }
   std::string list;
   Window &window = TheWindow();
-  while (!window.atEnd) {
+  while (CurrentFile && !window.atEnd) {
     ReadBlock(window);
     CarryTail(window, ScanWindow(window, 0, list));
   }
   // An archive whose read failed partway is not listed in part.
-  bool failed = StreamFailed(CurrentFile);
-  CloseStream(CurrentFile);
-  CurrentFile = nullptr;
-  AddToTextPane(FilePath);
-  if (failed) {
-    AddToTextPane(kRefusal);
+  if (RefuseUnreadFile()) {
+    ShowRefusal();
     return;
   }
+  CloseCurrentFile();
+  AddToTextPane(FilePath);
   AddToTextPane(" ");
   AddToTextPane(kCompressedLabel);
   AddToTextPane(list);

@@ -9,6 +9,7 @@
 #include "readers/code_table.h"
 #include "readers/doc_buffer.h"
 #include "readers/rtf_extractor.h"
+#include "state/file_reading.h"
 #include "state/panes.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
@@ -108,10 +109,11 @@ void ShowRtfDocument() {
 void ReadWordDocument() {
   std::memset(DocBuffer, 0, sizeof DocBuffer);
   CurrentFile = OpenForReading(FilePath);
+  // A file that does not open, and one of no kind told here, are left to
+  // the preview, which reads the file afresh and refuses it if need be.
   if (!CurrentFile) return;
   ReadDocBlock(kSignatureBytes);
   unsigned char first = DocBuffer[0], second = DocBuffer[1];
-  bool shown = true;
   if (first == kCompoundFirst && second == kCompoundSecond) {
     ShowCompoundDocument();
   } else if (first == kPlainFirst && second == kPlainSecond) {
@@ -119,18 +121,18 @@ void ReadWordDocument() {
   } else if (first == kRtfFirst && second == kRtfSecond) {
     ShowRtfDocument();
   } else {
-    shown = false;
+    CloseCurrentFile();
+    return;
   }
+  DocDone = 1;
   // A document whose read failed after its kind was told is shown as a
   // file that does not open, not in part.
-  if (shown && StreamFailed(CurrentFile)) {
+  if (RefuseUnreadFile()) {
     ClearTextPane();
-    AddToTextPane(FilePath);
-    AddToTextPane(kRefusal);
+    ShowRefusal();
+    return;
   }
-  if (shown) DocDone = 1;
-  CloseStream(CurrentFile);
-  CurrentFile = nullptr;
+  CloseCurrentFile();
 }
 
 void ShowWordPairs() {

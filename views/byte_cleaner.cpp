@@ -8,6 +8,7 @@
 
 #include "platform/files/file_streams.h"
 #include "platform/text/cp932.h"
+#include "state/file_reading.h"
 #include "state/texts.h"
 #include "state/viewer_state.h"
 
@@ -58,13 +59,10 @@ void ReadHeadLine() {
   WorkText = "";
   std::memset(buffer, 0, sizeof buffer);
   CurrentFile = OpenForReading(FilePath);
-  // A file that does not open (vanished, refused, not a regular file), or
-  // whose read fails, has a head line that says so; nothing is read from or
-  // closed on a null stream.
   if (CurrentFile) (void)ReadStream(CurrentFile, buffer, kHeadLineBytes);
-  if (!CurrentFile || StreamFailed(CurrentFile)) {
-    CloseStream(CurrentFile);
-    CurrentFile = nullptr;
+  // A file that does not open (vanished, refused, not a regular file), or
+  // whose read fails, has the refusal for its head line.
+  if (RefuseUnreadFile()) {
     WorkText = kRefusal;
     return;
   }
@@ -72,8 +70,7 @@ void ReadHeadLine() {
   // The cleaned window holds no 00 (each became "."), so the text up to
   // the first 00 is the whole head line and its "*".
   WorkText.assign(reinterpret_cast<const char *>(buffer), kHeadLineBytes + 1);
-  CloseStream(CurrentFile);
-  CurrentFile = nullptr;
+  CloseCurrentFile();
 }
 
 void CleanPreviewBlock(unsigned char (&buffer)[kPreviewBufferBytes]) { CleanWindow(buffer, kPreviewBytes, false); }

@@ -8,6 +8,7 @@
 #include "platform/win/current_folder.h"
 #include "readers/lzh_listing.h"
 #include "readers/word_reader.h"
+#include "state/file_reading.h"
 #include "state/panes.h"
 #include "state/text_slices.h"
 #include "state/texts.h"
@@ -38,11 +39,8 @@ void AnnounceAndPlaySound() {
 void ShowPreview(unsigned char (&buffer)[kPreviewBufferBytes]) {
   CurrentFile = OpenForReading(FilePath);
   if (CurrentFile) (void)ReadStream(CurrentFile, buffer, kPreviewBytes);
-  if (!CurrentFile || StreamFailed(CurrentFile)) {
-    CloseStream(CurrentFile);
-    CurrentFile = nullptr;
-    AddToTextPane(FilePath);
-    AddToTextPane(kRefusal);
+  if (RefuseUnreadFile()) {
+    ShowRefusal();
     return;
   }
   CleanPreviewBlock(buffer);
@@ -50,8 +48,7 @@ void ShowPreview(unsigned char (&buffer)[kPreviewBufferBytes]) {
   AddToTextPane(FilePath);
   AddToTextPane(" ");
   AddToTextPane(WorkText);
-  CloseStream(CurrentFile);
-  CurrentFile = nullptr;
+  CloseCurrentFile();
 }
 
 }  // namespace

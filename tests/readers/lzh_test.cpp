@@ -2,6 +2,7 @@
 // file scanned as one byte sequence across its 4000-byte blocks.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,7 @@ TEST_F(LzhTest, ThroughTheViewAndWhenItCannotBeOpened) {
   ASSERT_TRUE(view.Click("gone.lzh"));
   EXPECT_EQ(view.Lines(), (std::vector<std::string>{"C:\\gone.lzh", kRefusal}));
   EXPECT_EQ(CurrentFile, nullptr);
+  EXPECT_EQ(view.UnreadFiles, (std::vector<TestPanes::Unread>{{"C:\\gone.lzh", false, ENOENT}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the byte rules of both text routines, and short files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -283,6 +284,8 @@ TEST_F(WordReaderTest, NothingOfAnEarlierDocumentShows) {
   }
 }
 
+// The preview refuses the document, and says it once: the reader, which
+// leaves it to the preview, says nothing of it.
 TEST_F(WordReaderTest, DocumentThatCannotBeOpenedGoesToThePreview) {
   dir.Write("gone.doc", FileBytes(4000).At(0, kCompound).bytes);
   window = std::make_unique<TestPanes>(dir.path());
@@ -291,6 +294,7 @@ TEST_F(WordReaderTest, DocumentThatCannotBeOpenedGoesToThePreview) {
   EXPECT_EQ(window->Lines(), (Lines{"C:\\gone.doc", kRefusal}));
   EXPECT_EQ(DocDone, 0);
   EXPECT_EQ(CurrentFile, nullptr);
+  EXPECT_EQ(window->UnreadFiles, (std::vector<TestPanes::Unread>{{"C:\\gone.doc", false, ENOENT}}));
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ void LoadPicture(const std::string &path) { current->Image.LoadFromFile(path); }
 
 void PlaySoundFile(const std::string &path) { sndPlaySoundA(path.c_str(), 0); }
 
+void ReportUnreadFile(const std::string &path, bool opened, int error) {
+  current->UnreadFiles.push_back({path, opened, error});
+}
+
 int FileListCount() { return static_cast<int>(current->Rows.size()); }
 
 const std::string &FileListRow(int row) { return current->Rows[row]; }

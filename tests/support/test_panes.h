@@ -4,6 +4,8 @@
 // form, no handlers, no navigation.
 #pragma once
 
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,17 @@ class TestPanes {
   std::vector<std::string> Rows;  // the file list
   int Selected = -1;
   std::vector<std::string> SoundsPlayed;  // host paths
+  // The files the views said they could not read, in order.
+  struct Unread {
+    std::string path;  // Windows form
+    bool opened;
+    int error;
+    bool operator==(const Unread &) const = default;
+    friend void PrintTo(const Unread &u, std::ostream *out) {
+      *out << u.path << (u.opened ? ": read failed, " : ": did not open, ") << std::strerror(u.error);
+    }
+  };
+  std::vector<Unread> UnreadFiles;
 
  private:
   ScopedHostDir dir_;

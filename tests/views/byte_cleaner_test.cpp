@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/win/win_paths.h"
 #include "state/texts.h"
@@ -110,15 +112,18 @@ TEST(ByteCleaner, OnlyTheWindowIsRead) {
   EXPECT_EQ(HeadLine(longer), std::string(199, 'a') + ".*");
 }
 
-// A file that cannot be opened says so in its head line; nothing is read.
+// A file that cannot be opened says so in its head line, and is said once
+// as not opened; nothing is read.
 TEST(ByteCleaner, UnopenableFileHeadLine) {
   TempDir dir;
   ScopedDrives drives("C=" + dir.path());
+  TestPanes panes(dir.path());
   FilePath = platform::HostToWinPath(dir.path()) + "\\gone.txt";
   ReadHeadLine();
   EXPECT_EQ(WorkText, kRefusal);
   EXPECT_EQ(ViewShown, 1);
   EXPECT_EQ(CurrentFile, nullptr);
+  EXPECT_EQ(panes.UnreadFiles, (std::vector<TestPanes::Unread>{{FilePath, false, ENOENT}}));
 }
 
 // The walk as the rules say it, one position at a time.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/files/heads_ahead.h"
@@ -140,6 +141,7 @@ TEST_F(ViewTest, NoSelectedRowLeavesThePaneEmpty) {
   EXPECT_EQ(FolderPath, "C:");
 }
 
+// A file that does not open is shown so, and said once, as not opened.
 TEST_F(ViewTest, VanishedFileSaysItCannotBeOpened) {
   std::string host = dir.Write("gone.txt", "a");
   Open();
@@ -147,6 +149,7 @@ TEST_F(ViewTest, VanishedFileSaysItCannotBeOpened) {
   ASSERT_TRUE(window->Click("gone.txt"));
   EXPECT_EQ(Lines(), (std::vector<std::string>{"C:\\gone.txt", kRefusal}));
   EXPECT_EQ(CurrentFile, nullptr);
+  EXPECT_EQ(window->UnreadFiles, (std::vector<TestPanes::Unread>{{"C:\\gone.txt", false, ENOENT}}));
 }
 
 // The one-line listing: header, numbered labels padded to 25 bytes, head lines.
