@@ -4,13 +4,7 @@
 // line breaks (rules 1 and 2) and the byte 0xA0 (rule 8).
 #include "views/byte_cleaner.h"
 
-#include <cstring>
-
-#include "platform/files/file_streams.h"
 #include "platform/text/cp932.h"
-#include "state/file_reading.h"
-#include "state/texts.h"
-#include "state/viewer_state.h"
 
 namespace {
 
@@ -53,24 +47,6 @@ void CleanWindow(unsigned char *buf, int n, bool headLine) {
 
 }  // namespace
 
-void ReadHeadLine() {
-  unsigned char buffer[kHeadLineBytes + 2];
-  ViewShown = 1;
-  WorkText = "";
-  std::memset(buffer, 0, sizeof buffer);
-  CurrentFile = OpenForReading(FilePath);
-  if (CurrentFile) (void)ReadStream(CurrentFile, buffer, kHeadLineBytes);
-  // A file that does not open (vanished, refused, not a regular file), or
-  // whose read fails, has the refusal for its head line.
-  if (RefuseUnreadFile()) {
-    WorkText = kRefusal;
-    return;
-  }
-  CleanWindow(buffer, kHeadLineBytes, true);
-  // The cleaned window holds no 00 (each became "."), so the text up to
-  // the first 00 is the whole head line and its "*".
-  WorkText.assign(reinterpret_cast<const char *>(buffer), kHeadLineBytes + 1);
-  CloseCurrentFile();
-}
+void CleanHeadLineBlock(unsigned char (&buffer)[kHeadLineBufferBytes]) { CleanWindow(buffer, kHeadLineBytes, true); }
 
 void CleanPreviewBlock(unsigned char (&buffer)[kPreviewBufferBytes]) { CleanWindow(buffer, kPreviewBytes, false); }

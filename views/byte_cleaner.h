@@ -26,12 +26,13 @@
 #pragma once
 
 constexpr int kHeadLineBytes = 200;
+constexpr int kHeadLineBufferBytes = kHeadLineBytes + 2;
 constexpr int kPreviewBytes = 2000;
 constexpr int kPreviewBufferBytes = 4000;
 
-// Reads the first 200 bytes of FilePath, cleans them by the head-line rules
-// and leaves the 201-byte head line in WorkText.
-void ReadHeadLine();
+// Cleans the first 200 bytes of a head line's buffer by the head-line
+// rules, in place, and closes it with "." at 199 and "*" at 200.
+void CleanHeadLineBlock(unsigned char (&buffer)[kHeadLineBufferBytes]);
 
 // Cleans the first 2000 bytes of a preview buffer by the preview rules, in
 // place, and closes it with "." at 1999 and "*" at 2000.

@@ -4,12 +4,14 @@
 // The heads are read ahead of the walk, in its order.
 #include "views/one_line_listing.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/files/file_streams.h"
 #include "platform/files/heads_ahead.h"
 #include "platform/win/current_folder.h"
+#include "state/file_reading.h"
 #include "state/panes.h"
 #include "state/text_slices.h"
 #include "state/texts.h"
@@ -31,6 +33,26 @@ void MakeFirstColumn(std::string &label) {
 }
 
 }  // namespace
+
+void ReadHeadLine() {
+  unsigned char buffer[kHeadLineBufferBytes];
+  ViewShown = 1;
+  WorkText = "";
+  std::memset(buffer, 0, sizeof buffer);
+  CurrentFile = OpenForReading(FilePath);
+  if (CurrentFile) (void)ReadStream(CurrentFile, buffer, kHeadLineBytes);
+  // A file that does not open (vanished, refused, not a regular file), or
+  // whose read fails, has the refusal for its head line.
+  if (RefuseUnreadFile()) {
+    WorkText = kRefusal;
+    return;
+  }
+  CleanHeadLineBlock(buffer);
+  // The cleaned window holds no 00 (each became "."), so the text up to
+  // the first 00 is the whole head line and its "*".
+  WorkText.assign(reinterpret_cast<const char *>(buffer), kHeadLineBytes + 1);
+  CloseCurrentFile();
+}
 
 void ShowFolderLines() {
   std::string name, systemMark, line;

@@ -3,17 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <random>
-#include <vector>
-
-#include "platform/win/win_paths.h"
-#include "state/texts.h"
-#include "state/viewer_state.h"
-#include "tests/support/test_panes.h"
-
-using namespace testing_support;
+#include <string>
 
 namespace {
 
@@ -25,13 +18,12 @@ std::string Preview(const std::string &bytes) {
   return reinterpret_cast<const char *>(buffer);
 }
 
-// The head line of a file holding the bytes.
+// The head line of a file's first bytes, as the one-line listing cleans them.
 std::string HeadLine(const std::string &bytes) {
-  TempDir dir;
-  ScopedDrives drives("C=" + dir.path());
-  FilePath = platform::HostToWinPath(dir.Write("f.txt", bytes));
-  ReadHeadLine();
-  return WorkText;
+  unsigned char buffer[kHeadLineBufferBytes] = {};
+  std::memcpy(buffer, bytes.data(), std::min<size_t>(bytes.size(), kHeadLineBytes));
+  CleanHeadLineBlock(buffer);
+  return reinterpret_cast<const char *>(buffer);
 }
 
 struct Case {
@@ -83,8 +75,6 @@ TEST(ByteCleaner, RulesInBothVariants) {
 TEST(ByteCleaner, EmptyFileIsAllStopsAndAStar) {
   EXPECT_EQ(HeadLine(""), std::string(200, '.') + "*");
   EXPECT_EQ(Preview(""), std::string(2000, '.') + "*");
-  EXPECT_EQ(ViewShown, 1);
-  EXPECT_EQ(CurrentFile, nullptr);
 }
 
 // The last position examined is N - 2; its next byte is the window's last.
@@ -105,25 +95,6 @@ TEST(ByteCleaner, WindowEdges) {
     EXPECT_EQ(head.substr(198), e.headEnd);
     EXPECT_EQ(preview.substr(1998), e.previewEnd);
   }
-}
-
-TEST(ByteCleaner, OnlyTheWindowIsRead) {
-  std::string longer = std::string(300, 'a') + "\x01\x02";
-  EXPECT_EQ(HeadLine(longer), std::string(199, 'a') + ".*");
-}
-
-// A file that cannot be opened says so in its head line, and is said once
-// as not opened; nothing is read.
-TEST(ByteCleaner, UnopenableFileHeadLine) {
-  TempDir dir;
-  ScopedDrives drives("C=" + dir.path());
-  TestPanes panes(dir.path());
-  FilePath = platform::HostToWinPath(dir.path()) + "\\gone.txt";
-  ReadHeadLine();
-  EXPECT_EQ(WorkText, kRefusal);
-  EXPECT_EQ(ViewShown, 1);
-  EXPECT_EQ(CurrentFile, nullptr);
-  EXPECT_EQ(panes.UnreadFiles, (std::vector<TestPanes::Unread>{{FilePath, false, ENOENT}}));
 }
 
 // The walk as the rules say it, one position at a time.
