@@ -29,6 +29,7 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
+#include "app/unread_files.h"
 #include "cli/encoded_preview.h"
 #include "cli/picture_output.h"
 #include "platform/files/file_streams.h"
@@ -175,65 +176,71 @@ std::unique_ptr<TForm1> MakeFormIn(const Request &request, const StartPlace &pla
   return form;
 }
 
-// What went wrong in the layer from a moment on: opens refused, reads that
-// failed, folders that could not be read, descriptors the system refused.
-struct Trouble {
-  unsigned refusedOpens = platform::RefusedOpens(), failedReads = platform::FailedReads(),
-           failedFolders = platform::FailedFolderReads();
+// The files the views said they could not read: how many did not open and
+// how many failed to read, the error of the last of each, and the path of
+// the last that did not open.
+struct UnreadFiles {
+  unsigned refusedOpens = 0, failedReads = 0;
+  int lastOpenError = 0, lastReadError = 0;
+  std::string lastRefusedPath;
 
-  bool FolderUnread() const { return platform::FailedFolderReads() != failedFolders; }
-  // Says on stderr that a read of `what` failed, when one did since; the
-  // layer has said so itself of folders and descriptors.
+  void Note(const std::string &path, bool opened, int error) {
+    if (opened) {
+      failedReads++, lastReadError = error;
+      return;
+    }
+    refusedOpens++, lastOpenError = error, lastRefusedPath = path;
+  }
+  // Says on stderr that a read of `what` failed, when one did.
   bool ReadFailed(const std::string &what) const {
-    unsigned failed = platform::FailedReads() - failedReads;
-    if (failed == 0) return false;
-    std::string error = std::strerror(platform::LastReadError());
-    platform::Warn(failed == 1 ? what + ": reading it failed: " + error
-                               : what + ": reading " + std::to_string(failed) + " files failed: " + error);
+    if (failedReads == 0) return false;
+    std::string error = std::strerror(lastReadError);
+    platform::Warn(failedReads == 1 ? what + ": reading it failed: " + error
+                                    : what + ": reading " + std::to_string(failedReads) + " files failed: " + error);
     return true;
   }
-  // The same for the opens refused since: in a listing one file is named by
-  // its own path. Descriptors refused the layer has said itself.
+  // The same for the opens refused: in a listing one file is named by its
+  // own path. Descriptors refused the layer has said itself.
   bool OpenFailed(const std::string &what, bool listing) const {
-    unsigned failed = platform::RefusedOpens() - refusedOpens;
-    if (failed == 0) return false;
-    const int code = platform::LastOpenError();
-    if (code == EMFILE || code == ENFILE) return true;
-    std::string error = code == EISDIR ? "it is not a regular file" : std::strerror(code);
-    if (failed > 1) {
-      platform::Warn(what + ": opening " + std::to_string(failed) + " files failed: " + error);
+    if (refusedOpens == 0) return false;
+    if (lastOpenError == EMFILE || lastOpenError == ENFILE) return true;
+    std::string error = lastOpenError == EISDIR ? "it is not a regular file" : std::strerror(lastOpenError);
+    if (refusedOpens > 1) {
+      platform::Warn(what + ": opening " + std::to_string(refusedOpens) + " files failed: " + error);
       return true;
     }
-    platform::Warn((listing ? platform::WinToHostPath(platform::LastRefusedPath()) : what) +
-                   ": opening it failed: " + error);
+    platform::Warn((listing ? platform::WinToHostPath(lastRefusedPath) : what) + ": opening it failed: " + error);
     return true;
   }
 };
 
+// Whether a folder could not be read: the layer has said so itself.
+bool FolderUnread() { return platform::FailedFolderReads() != 0; }
+
 // The view of one file: exit 1 when the view could not read it.
-int ViewFile(const std::string &given, const StartPlace &place, const Trouble &trouble) {
+int ViewFile(const std::string &given, const StartPlace &place, const UnreadFiles &unread) {
   try {
     SelectStartFile(place);
   } catch (const EPlatformError &e) {
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
-  bool failed = trouble.ReadFailed(given);
-  failed = trouble.OpenFailed(given, false) || failed;
-  return failed || trouble.FolderUnread() ? kExitFailed : kExitShown;
+  bool failed = unread.ReadFailed(given);
+  failed = unread.OpenFailed(given, false) || failed;
+  return failed || FolderUnread() ? kExitFailed : kExitShown;
 }
 
 // The listing of a folder: exit 1 when the folder, or a file of it, could
 // not be opened or read, or the system refused the descriptors to read them
 // with. A file that does not open (gone, refused) is shown so in its row.
-int ListFolder(const std::string &given, const Trouble &trouble) {
+int ListFolder(const std::string &given, const UnreadFiles &unread) {
   try {
     Form1->KL1->Click();
   } catch (const EPlatformError &e) {
     Fail(given, platform::Cp932ToUtf8(e.what()));
   }
-  bool failed = trouble.ReadFailed(given);
-  failed = trouble.OpenFailed(given, true) || failed;
-  return failed || trouble.FolderUnread() || platform::DescriptorsRefused() ? kExitFailed : kExitShown;
+  bool failed = unread.ReadFailed(given);
+  failed = unread.OpenFailed(given, true) || failed;
+  return failed || FolderUnread() || platform::DescriptorsRefused() ? kExitFailed : kExitShown;
 }
 
 // Prints the text pane's lines, each followed by CR LF (raw) or LF, cuts
@@ -465,6 +472,10 @@ int main(int argc, char **argv) {
   // Sound is announced in the pane and never played.
   platform::SoundOverride = [](const std::string &) {};
 
+  // The views say each file they could not read, as they refuse it.
+  UnreadFiles unread;
+  UnreadFileSink = [&unread](const std::string &path, bool opened, int error) { unread.Note(path, opened, error); };
+
   std::unique_ptr<TForm1> form;
   std::unique_ptr<PaneLines> pane;
   PanePrinter printer(request.raw, request.height, request.width);
@@ -472,7 +483,6 @@ int main(int argc, char **argv) {
   bool failed = false;
   std::string message;
   try {
-    Trouble trouble;
     StartPlace place = PlaceOf(request);
     form = MakeFormIn(request, place);
     if (request.lines) {
@@ -481,11 +491,11 @@ int main(int argc, char **argv) {
       // its own line): each line is final once added, and is printed at
       // once, without a copy of the whole listing.
       Form1->Memo1->LineSink = [&printer](std::string_view line) { printer.Print(line); };
-      status = ListFolder(request.target, trouble);
+      status = ListFolder(request.target, unread);
     } else {
       pane = std::make_unique<PaneLines>(*Form1->Memo1);
       Form1->Memo1->LineSink = [&pane](std::string_view line) { pane->Add(line); };
-      status = ViewFile(request.target, place, trouble);
+      status = ViewFile(request.target, place, unread);
     }
   } catch (const Failure &failure) {
     failed = true;

@@ -31,6 +31,10 @@ TEST(PeramiruCatReadErrors, AFileOrFolderThatCannotBeReadEndsInExitStatusOne) {
   TempDir source;
   source.Write("bad.txt", Repeat("text ", 600));
   source.Write("bad.lzh", LzhMember("first.txt") + std::string(3000, 'x'));
+  // A document of a kind the Word reader tells, and one it leaves to the
+  // preview: each is said once, by the view that refused it.
+  source.Write("docs/badplain.doc", "\x94\xa6" + Repeat("text ", 600));
+  source.Write("docs/bad.doc", Repeat("text ", 600));
   source.Write("good.txt", "good");
   source.Write("sub/inside.txt", "inside");
   for (long long eioAfter : {0LL, 100LL}) {
@@ -43,6 +47,12 @@ TEST(PeramiruCatReadErrors, AFileOrFolderThatCannotBeReadEndsInExitStatusOne) {
     } cases[] = {
         {{medium / "bad.txt"}, "C:\\bad.txt\n" + kRefusalUtf8 + "\n", "bad.txt: reading it failed: Input/output error"},
         {{medium / "bad.lzh"}, "C:\\bad.lzh\n" + kRefusalUtf8 + "\n", "bad.lzh: reading it failed: Input/output error"},
+        {{medium / "docs/badplain.doc"},
+         "C:\\docs\\badplain.doc\n" + kRefusalUtf8 + "\n",
+         "badplain.doc: reading it failed: Input/output error"},
+        {{medium / "docs/bad.doc"},
+         "C:\\docs\\bad.doc\n" + kRefusalUtf8 + "\n",
+         "bad.doc: reading it failed: Input/output error"},
         {{"--lines", medium.path()}, "", "reading 2 files failed: Input/output error"},
         {{"--lines", medium / "sub"}, "", "C:\\sub: the folder cannot be read: Input/output error"},
     };
@@ -83,6 +93,7 @@ void ExpectOpenFailuresSaid(const std::vector<OpenCase> &cases, const std::strin
 TEST(PeramiruCatOpenErrors, AFileTheMediumFailsToOpenIsSaid) {
   TempDir source;
   source.Write("bad.txt", "never read");
+  source.Write("docs/bad.doc", "never read");  // the Word reader leaves it to the preview
   source.Write("good.txt", "good");
   for (int i = 0; i < 40; i++)  // enough to be read ahead
     source.Write("many/" + std::string(i % 4 ? "good" : "bad") + std::to_string(i) + ".txt", "line");
@@ -92,6 +103,7 @@ TEST(PeramiruCatOpenErrors, AFileTheMediumFailsToOpenIsSaid) {
   ExpectOpenFailuresSaid(
       {
           {{medium / "bad.txt"}, "C:\\bad.txt\n" + kRefusalUtf8 + "\n", medium / "bad.txt: " + error},
+          {{medium / "docs/bad.doc"}, "C:\\docs\\bad.doc\n" + kRefusalUtf8 + "\n", medium / "docs/bad.doc: " + error},
           {{"--lines", medium.path()}, "0 bad.txt                " + kRefusalUtf8 + "\n", medium / "bad.txt: " + error},
           {{"--lines", medium / "many"}, kRefusalUtf8, medium / "many: opening 10 files failed: Input/output error"},
       },
