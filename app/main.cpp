@@ -5,24 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
-#include "platform/files/file_streams.h"
+#include "app/start_up.h"
 #include "platform/files/folders.h"
-#include "platform/files/program_data.h"
 #include "platform/host/descriptors.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
 #include "platform/qt/application_view.h"
 #include "platform/qt/display_probes.h"
-#include "platform/text/encoding.h"
 #include "platform/win/current_folder.h"
 #include "platform/win/error.h"
-#include "state/viewer_state.h"
 
 namespace {
 
@@ -83,17 +79,11 @@ int main(int argc, char **argv) {
                           "peramiru-cat shows the same views without them"),
            1;
 
+  // The window starts in the place's folder, as it starts in its current
+  // directory.
   if (!place.WinFolder.empty()) {
-    // The window starts in the place's folder, as it starts in its current
-    // directory; the code table is still read from the folder the program
-    // was started in.
-    platform::StartFolder = std::filesystem::current_path().string();
-    try {
-      SetCurrentDir(place.WinFolder);
-    } catch (const EPlatformError &e) {
-      platform::Warn(given + ": " + platform::Cp932ToUtf8(e.what()));
-      return kExitUsage;
-    }
+    std::string why = EnterStartFolder(place);
+    if (!why.empty()) return platform::Warn(given + ": " + why), kExitUsage;
   }
 
   try {
@@ -103,10 +93,7 @@ int main(int argc, char **argv) {
     platform::qt::BindApplicationView();
     Application->Initialize();
     platform::ListFolderAhead(GetCurrentDir());
-    {
-      platform::SharedFolderReading shared;  // the tree and the list read the folder once
-      Application->CreateForm(Form1);
-    }
+    CreateMainForm();
     Application->AfterShow = [&place] { SelectStartFile(place); };
     Application->Run();
   } catch (const EPlatformError &e) {

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,18 +28,17 @@
 #include "app/command_line.h"
 #include "app/main_form.h"
 #include "app/start_place.h"
+#include "app/start_up.h"
 #include "app/unread_files.h"
 #include "cli/encoded_preview.h"
 #include "cli/picture_output.h"
 #include "platform/files/file_streams.h"
 #include "platform/files/folders.h"
-#include "platform/files/program_data.h"
 #include "platform/files/sound.h"
 #include "platform/host/threads.h"
 #include "platform/host/warning.h"
 #include "platform/text/encoding.h"
 #include "platform/text/terminal_width.h"
-#include "platform/win/current_folder.h"
 #include "platform/win/error.h"
 #include "platform/win/win_paths.h"
 #include "state/viewer_state.h"
@@ -158,22 +156,6 @@ StartPlace PlaceOf(const Request &request) {
   if (problem.empty() && !request.lines && place.HostName.empty()) problem = "is a folder, not a file";
   if (!problem.empty()) Fail(request.target, problem);
   return place;
-}
-
-// Makes the window's components in the place's folder, as the window
-// starts in its current directory; the code table is read from the folder
-// the program was started in.
-std::unique_ptr<TForm1> MakeFormIn(const Request &request, const StartPlace &place) {
-  platform::StartFolder = std::filesystem::current_path().string();
-  try {
-    SetCurrentDir(place.WinFolder);
-  } catch (const EPlatformError &e) {
-    Fail(request.target, platform::Cp932ToUtf8(e.what()));
-  }
-  platform::SharedFolderReading shared;  // the tree and the list read the folder once
-  auto form = std::make_unique<TForm1>(Application);
-  Form1 = form.get();
-  return form;
 }
 
 // The files the views said they could not read: how many did not open and
@@ -476,7 +458,6 @@ int main(int argc, char **argv) {
   UnreadFiles unread;
   UnreadFileSink = [&unread](const std::string &path, bool opened, int error) { unread.Note(path, opened, error); };
 
-  std::unique_ptr<TForm1> form;
   std::unique_ptr<PaneLines> pane;
   PanePrinter printer(request.raw, request.height, request.width);
   int status = kExitShown;
@@ -484,7 +465,8 @@ int main(int argc, char **argv) {
   std::string message;
   try {
     StartPlace place = PlaceOf(request);
-    form = MakeFormIn(request, place);
+    if (std::string why = EnterStartFolder(place); !why.empty()) Fail(request.target, why);
+    CreateMainForm();
     if (request.lines) {
       // The listing clears the pane once, before its first line, and from
       // then on only adds to it (a head line that cannot be read says so in
@@ -524,11 +506,10 @@ int main(int argc, char **argv) {
   }
   // The pane's lines are all out before a picture is drawn after them.
   bool written = printer.Finish();
-  if (form && !request.lines && !DrawShownPicture(request.picture, request.width, request.height)) status = kExitFailed;
+  if (!request.lines && !DrawShownPicture(request.picture, request.width, request.height)) status = kExitFailed;
   if (!written || std::fflush(stdout) != 0) {
     platform::Warn(std::string("writing the output failed: ") + std::strerror(errno));
     return kExitFailed;
   }
-  Form1 = nullptr;
   return status;
 }
