@@ -115,7 +115,8 @@ void ListLzhMembers() {
     ReadBlock(window);
     CarryTail(window, ScanWindow(window, 0, list));
   }
-  // An archive whose read failed partway is not listed in part.
+  // An archive that does not open is refused, and one whose read failed
+  // partway too: it is not listed in part.
   if (RefuseUnreadFile()) {
     ShowRefusal();
     return;
