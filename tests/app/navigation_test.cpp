@@ -144,7 +144,7 @@ TEST_F(NavigationTest, FolderThatCannotBeEnteredReachesTheGuard) {
 // whatever meets them first: the chooser's probe after a drive that is not
 // ready, the chooser opened, the folder left and entered again, another
 // drive and back. "é.txt" is shown as "?.txt"; the new names, which come
-// before it in host order, take the same form with "~2" and on.
+// before it in host order, take the same alias with "~2" and on.
 TEST(NavigationUnderChange, ARowKeepsOpeningItsFileWhileNewNamesCome) {
   TempDir dir;
   dir.Write("c/\xc3\xa9.txt", "e acute");

@@ -33,6 +33,7 @@
 #include "platform/text/encoding.h"
 #include "platform/win/error.h"
 #include "tests/support/headless_window.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
@@ -40,16 +41,8 @@ using platform::qt::FormWindow;
 using testing_support::HeadlessWindow;
 using testing_support::ScopedDrives;
 using testing_support::TempDir;
-
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "peramiru_window_tests";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = (platform::qt::UseProgramFonts(), new QApplication(argc, argv));
-  // Application->Initialize() does on the screen what it does in peramiru.
-  platform::qt::BindApplicationView();
-  return *app;
-}
+using window_test::App;
+using window_test::SendKey;
 
 QString Decode(const std::string &cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
 
@@ -80,13 +73,6 @@ void ClickRow(QListView *list, int row, bool doubleClick = false) {
   if (!doubleClick) return;
   SendMouse(viewport, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
   SendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
-
-void SendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(target, &release);
 }
 
 // Files in a folder that is drive C, the main form over it, its window
@@ -515,28 +501,6 @@ TEST_F(WindowTest, TabWalksChooserMemoFilesTree) {
     EXPECT_EQ(window_->focusWidget(), next) << next->objectName().toStdString();
   }
   EXPECT_EQ(Widget<QWidget>("Image1")->focusPolicy(), Qt::NoFocus);
-}
-
-// The tab order comes from TabOrder, not from the order of creation.
-TEST(FormWindowTabOrder, FollowsTabOrderNotCreationOrder) {
-  App();
-  TForm form(nullptr);
-  const char *names[] = {"Second", "Never", "First", "Third"};
-  int orders[] = {1, -1, 0, 2};
-  for (int i = 0; i < 4; i++) {
-    TMemo *memo = form.Create<TMemo>(names[i]);
-    memo->SetBounds(10, 10 + 40 * i, 100, 30);
-    memo->TabOrder = orders[i];
-  }
-  FormWindow window(&form);
-  window.ShowAtFormPlace();
-  auto widget = [&](const char *name) { return window.ClientArea()->findChild<QWidget *>(name); };
-  EXPECT_EQ(window.focusWidget(), widget("First"));
-  for (const char *next : {"Second", "Third", "First"}) {
-    SendKey(window.focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(window.focusWidget(), widget(next)) << next;
-  }
-  EXPECT_EQ(widget("Never")->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(WindowTest, PictureIsPaintedFromTheTopLeftCorner) {
