@@ -14,7 +14,7 @@ namespace {
 // Whether the view just run was the text preview: an ending that goes to
 // no other branch (or a DOC file the Word reader did not take), the
 // cleaned window in WorkText, and the pane begun with the path and a blank.
-bool ViewWasPreview(const std::vector<std::string> &paneLines) {
+bool ViewWasPreview(const std::vector<std::string_view> &paneLines) {
   if (paneLines.size() < 2 || paneLines[0] != FilePath || paneLines[1] != " ") return false;
   std::string ending = LastThree(FilePath);
   for (const char *other : {"SWP", "swp", "BMP", "bmp", "ICO", "ico", "WAV", "wav", "LZH", "lzh"})
@@ -47,12 +47,12 @@ bool ReadsOtherwise(const EncodingRequest &request) {
   return request.guess || request.show || request.encoding != platform::TextEncoding::kCp932;
 }
 
-void PrintViewIn(const EncodingRequest &request, const std::string &given, const std::vector<std::string> &paneLines,
-                 const std::function<void(std::string_view)> &printPane,
+void PrintViewIn(const EncodingRequest &request, const std::string &given,
+                 const std::vector<std::string_view> &paneLines, const std::function<void(std::string_view)> &printPane,
                  const std::function<void(std::string_view)> &printUtf8) {
   std::string bytes;
   if (!ViewWasPreview(paneLines) || !ReadPreviewBytes(bytes)) {
-    for (const std::string &line : paneLines) printPane(line);
+    for (std::string_view line : paneLines) printPane(line);
     return;
   }
   platform::TextEncoding encoding = request.encoding;
@@ -71,7 +71,7 @@ void PrintViewIn(const EncodingRequest &request, const std::string &given, const
   }
   if (request.show) printUtf8("encoding: " + named);
   if (!decoded) {
-    for (const std::string &line : paneLines) printPane(line);
+    for (std::string_view line : paneLines) printPane(line);
     return;
   }
   printPane(paneLines[0]);  // the path

@@ -33,6 +33,6 @@ bool ReadsOtherwise(const EncodingRequest &request);
 // printPane. A guess is named on stderr for
 // `given`, or with request.show in a first line, as is the encoding asked
 // for with request.show.
-void PrintViewIn(const EncodingRequest &request, const std::string &given, const std::vector<std::string> &paneLines,
-                 const std::function<void(std::string_view)> &printPane,
+void PrintViewIn(const EncodingRequest &request, const std::string &given,
+                 const std::vector<std::string_view> &paneLines, const std::function<void(std::string_view)> &printPane,
                  const std::function<void(std::string_view)> &printUtf8);

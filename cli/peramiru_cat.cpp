@@ -493,8 +493,7 @@ int main(int argc, char **argv) {
     const std::vector<std::string_view> lines = pane->Lines();
     if (!failed && ReadsOtherwise(request.encoding))  // the text read in another encoding
       PrintViewIn(
-          request.encoding, request.target, std::vector<std::string>(lines.begin(), lines.end()),
-          [&printer](std::string_view line) { printer.Print(line); },
+          request.encoding, request.target, lines, [&printer](std::string_view line) { printer.Print(line); },
           [&printer](std::string_view line) { printer.PrintUtf8(line); });
     else
       for (std::string_view line : lines) printer.Print(line);

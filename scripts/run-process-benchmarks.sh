@@ -161,6 +161,24 @@ warm() {
   cat "$@" >/dev/null
 }
 
+# slow_medium NAME COUNT: a folder of COUNT files mirrored at $work/NAME by
+# the FUSE fixture, 2 ms an open and a read; false, and said, where it does
+# not mount. end_slow_medium NAME unmounts it and removes its files.
+slow_medium() {
+  folder "$work/$1-source" "$2"
+  mkdir "$work/$1"
+  /usr/bin/python3 "$root/tests/support/fuse/fixture_fs.py" "$work/$1-source" "$work/$1" --delay-ms 2 \
+    2>"$work/$1.log" && return 0
+  echo "not measured: the slow medium did not mount ($(cat "$work/$1.log"))"
+  status=1
+  return 1
+}
+end_slow_medium() {
+  mountpoint -q "$work/$1" && { fusermount3 -u "$work/$1" || fusermount -u "$work/$1"; }
+  rm -rf "$work/$1-source"
+  rmdir "$work/$1"
+}
+
 # --- Comparisons -------------------------------------------------------
 
 help() {
@@ -323,23 +341,15 @@ threads() {
   rm -rf "$work/threads100000" "$work/threads10000"
 
   echo "== threads: peramiru-cat --raw --lines over 300 files on a slow medium (FUSE, 2 ms an open and a read), with and without"
-  fixture=$root/tests/support/fuse/fixture_fs.py
-  folder "$work/slow-source" 300
-  mkdir "$work/slow"
-  if /usr/bin/python3 "$fixture" "$work/slow-source" "$work/slow" --delay-ms 2 2>"$work/slow.log"; then
+  if slow_medium slow 300; then
     rounds_before=$rounds
     rounds=3
     measure "$work/threads-slow" 3 -n threads-lines-slow "$with $cat_program --raw --lines $work/slow" \
       -n no-threads-lines-slow "$without $cat_program --raw --lines $work/slow" &&
       ratio threads-lines-slow no-threads-lines-slow 1.0 "$work/threads-slow"
     rounds=$rounds_before
-    fusermount3 -u "$work/slow" || fusermount -u "$work/slow"
-  else
-    echo "not measured: the slow medium did not mount ($(cat "$work/slow.log"))"
-    status=1
   fi
-  rm -rf "$work/slow-source"
-  rmdir "$work/slow"
+  end_slow_medium slow
 }
 
 # A slow medium, as a user would compare: peramiru-cat's listing of 1000
@@ -347,10 +357,7 @@ threads() {
 # threads over the same files, on every processor and on two (both sides
 # under taskset -c 0,1).
 slow() {
-  fixture=$root/tests/support/fuse/fixture_fs.py
-  folder "$work/medium-source" 1000
-  mkdir "$work/medium"
-  if /usr/bin/python3 "$fixture" "$work/medium-source" "$work/medium" --delay-ms 2 2>"$work/medium.log"; then
+  if slow_medium medium 1000; then
     rounds_before=$rounds
     rounds=3
     echo "== peramiru-cat --raw --lines over 1000 files on a slow medium (FUSE, 2 ms an open and a read) against a C loop of 15 threads"
@@ -362,13 +369,8 @@ slow() {
       -n slow-threads-15-loop-2-cpus "taskset -c 0,1 $floor/floor_listing_threads 15 $work/medium" &&
       ratio slow-lines-2-cpus slow-threads-15-loop-2-cpus 1.0 "$work/slow-two"
     rounds=$rounds_before
-    fusermount3 -u "$work/medium" || fusermount -u "$work/medium"
-  else
-    echo "not measured: the slow medium did not mount ($(cat "$work/medium.log"))"
-    status=1
   fi
-  rm -rf "$work/medium-source"
-  rmdir "$work/medium"
+  end_slow_medium medium
 }
 
 for comparison in ${comparisons:-help sjis lines lzh window folders threads slow}; do

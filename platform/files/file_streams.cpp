@@ -131,15 +131,13 @@ using namespace platform::streams;
 
 namespace {
 
-// The opens refused, the error of the last and the path it was asked for.
+// The opens refused, and the error of the last.
 unsigned refusedOpens = 0;
 int lastOpenError = 0;
-std::string lastRefusedPath;
 
-void NoteRefusedOpen(const std::string &winPath, int error) {
+void NoteRefusedOpen(int error) {
   refusedOpens++;
   lastOpenError = error;
-  lastRefusedPath = winPath;
 }
 
 // Where a Windows-form path inside an absolute folder opens: its open
@@ -234,7 +232,7 @@ TReadStream *OpenForReading(const std::string &winPath) {
   TReadStream *stream = nullptr;
   bool refused = false;
   if (TakeHeadReadAhead(winPath, stream, refused)) {
-    if (refused) NoteRefusedOpen(winPath, errno);
+    if (refused) NoteRefusedOpen(errno);
     return stream;
   }
   return StreamOf(platform::OpenRegularFile(winPath), 0);
@@ -260,8 +258,6 @@ unsigned RefusedOpens() { return refusedOpens; }
 
 int LastOpenError() { return lastOpenError; }
 
-const std::string &LastRefusedPath() { return lastRefusedPath; }
-
 unsigned FailedReads() { return failedReads; }
 
 int LastReadError() { return lastReadError; }
@@ -272,7 +268,7 @@ void ReleaseOpenFolder() { LetGoOfKeptDescriptors(); }
 
 int OpenRegularFile(const std::string &winPath) {
   int fd = OpenMakingRoom(winPath);
-  if (fd < 0) NoteRefusedOpen(winPath, errno);
+  if (fd < 0) NoteRefusedOpen(errno);
   return fd;
 }
 

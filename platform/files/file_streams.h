@@ -54,9 +54,8 @@ unsigned RefusedOpens();
 bool DescriptorsRefused();
 
 // The system's error code of the last open refused (EISDIR for a file that
-// is not a regular one), and the Windows-form path it was asked for.
+// is not a regular one).
 int LastOpenError();
-const std::string &LastRefusedPath();
 
 // How many streams have had a read fail so far (StreamFailed), and the
 // system's error code of the last.

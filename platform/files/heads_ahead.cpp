@@ -3,7 +3,6 @@
 // ask for them.
 #include "platform/files/heads_ahead.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -17,7 +16,6 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,6 +24,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/host/descriptors.h"
 #include "platform/host/threads.h"
 #include "platform/text/cp932.h"
 #include "platform/win/name_registry.h"
@@ -577,22 +576,6 @@ void DropReadingAhead() {
   currentJob.reset();
 }
 
-// How many more descriptors the process may open: its limit (RLIMIT_NOFILE)
-// less those open now; 0 when that cannot be told.
-unsigned FreeDescriptors() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  DIR *dir = opendir("/proc/self/fd");
-  if (!dir) return 0;
-  unsigned open = 0;
-  while (const dirent *entry = readdir(dir))
-    if (entry->d_name[0] != '.') open++;
-  closedir(dir);
-  open = open > 0 ? open - 1 : 0;  // the listing's own descriptor
-  rlim_t room = limit.rlim_cur > open ? limit.rlim_cur - open : 0;
-  return static_cast<unsigned>(std::min<rlim_t>(room, UINT_MAX));
-}
-
 }  // namespace
 
 namespace platform::streams {
@@ -648,8 +631,9 @@ void ReadHeadsAhead(const std::string &winFolder, std::vector<std::string> names
   // Reading ahead takes descriptors of the process's table: the folder's
   // copy, the workers' way to the process (once), and one for each worker
   // that reads in that table. The views' own opens keep their room.
-  constexpr unsigned kKeptForViews = 16, kTaken = 2;
-  unsigned room = FreeDescriptors();
+  // Counted far enough for every reader there may be.
+  constexpr unsigned kKeptForViews = 16, kTaken = 2, kMostCounted = kKeptForViews + kTaken + 64;
+  unsigned room = platform::FreeDescriptors(kMostCounted);
   if (room < kKeptForViews + kTaken) return;
   HeadWorkers *readers = HeadWorkers::Workers();
   const unsigned mostReaders = platform::WaitingThreadsBeside(HeadsJob::kBatches);

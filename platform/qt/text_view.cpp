@@ -40,6 +40,15 @@ void DecodeLines(const std::vector<std::string> &lines, size_t first, size_t las
   text.truncate(static_cast<qsizetype>(out - start));
 }
 
+// Where the piece of the pane's lines that starts at `from` ends: as many
+// lines as take at most kPieceUnits, and one at least.
+size_t PieceEnd(const std::vector<std::string> &lines, size_t from) {
+  size_t to = from;
+  for (size_t room = 0; to < lines.size() && (to == from || room + DecodedRoom(lines[to]) <= kPieceUnits);)
+    room += DecodedRoom(lines[to++]);
+  return to;
+}
+
 }  // namespace
 
 void TextBox::contextMenuEvent(QContextMenuEvent *event) {
@@ -131,11 +140,7 @@ void TextView::Replace() {
 }
 
 const QString &TextView::FirstPiece(QString &piece) const {
-  const std::vector<std::string> &lines = memo_->Lines;
-  size_t to = 0;
-  for (size_t room = 0; to < lines.size() && (to == 0 || room + DecodedRoom(lines[to]) <= kPieceUnits);)
-    room += DecodedRoom(lines[to++]);
-  DecodeLines(lines, 0, to, piece);
+  DecodeLines(memo_->Lines, 0, PieceEnd(memo_->Lines, 0), piece);
   return piece;
 }
 
@@ -152,9 +157,7 @@ void TextView::Append(size_t first, bool replace) {
   cursor.beginEditBlock();
   QString piece;
   for (size_t from = first; from < lines.size();) {
-    size_t to = from, room = 0;
-    while (to < lines.size() && (to == from || room + DecodedRoom(lines[to]) <= kPieceUnits))
-      room += DecodedRoom(lines[to++]);
+    const size_t to = PieceEnd(lines, from);
     DecodeLines(lines, from, to, piece);
     if (!shaped_ && !FitsUnshaped(piece)) Shape(true);
     cursor.insertText(piece);

@@ -29,7 +29,7 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 // EMFILE or ENFILE where the process's table of descriptors is full, or
 // the system's, so that a descriptor asked for now is refused; else 0.
-int DescriptorsRefused() {
+int DescriptorTableFull() {
   int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (fd >= 0) return close(fd), 0;
   return errno == EMFILE || errno == ENFILE ? errno : 0;
@@ -41,7 +41,7 @@ int DescriptorsRefused() {
 iconv_t OpenConverter(const char *to, const char *from) {
   iconv_t cd = iconv_open(to, from);
   if (cd != reinterpret_cast<iconv_t>(-1)) return cd;
-  if (int refused = DescriptorsRefused())
+  if (int refused = DescriptorTableFull())
     throw std::runtime_error(std::string("too few file descriptors to load the conversion from ") + from + " to " + to +
                              " (" + std::strerror(refused) + ")");
   throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/unread_files.h"
 #include "platform/components/form.h"
 #include "platform/files/file_streams.h"
 #include "platform/files/folders.h"
@@ -93,7 +94,19 @@ TEST_F(ReadErrorsTest, TheListingSaysWhichFilesCouldNotBeRead) {
     SCOPED_TRACE(eioAfter);
     if (!Open(eioAfter, "many")) GTEST_SKIP() << medium->skipReason();
     const unsigned refused = platform::RefusedOpens(), failed = platform::FailedReads();
+    // What the listing says of each file it could not read, as the window
+    // passes it on.
+    struct Report {
+      std::string path;
+      bool opened;
+      int error;
+    };
+    std::vector<Report> reports;
+    UnreadFileSink = [&reports](const std::string &path, bool opened, int error) {
+      reports.push_back({path, opened, error});
+    };
     Application->Dispatch([&] { window->form()->KL1->Click(); });
+    UnreadFileSink = nullptr;
     const std::vector<std::string> &lines = window->Lines();
     ASSERT_EQ(lines.size(), 41u);
     for (size_t i = 1; i < lines.size(); i++) {
@@ -105,9 +118,12 @@ TEST_F(ReadErrorsTest, TheListingSaysWhichFilesCouldNotBeRead) {
     EXPECT_EQ(platform::RefusedOpens() - refused, opens ? 10u : 0u);
     EXPECT_EQ(platform::FailedReads() - failed, opens ? 0u : 10u);
     EXPECT_EQ(opens ? platform::LastOpenError() : platform::LastReadError(), EIO);
-    if (opens) {
-      EXPECT_EQ(platform::LastRefusedPath(), "C:\\many\\bad8.txt");
+    ASSERT_EQ(reports.size(), 10u);
+    for (const Report &report : reports) {
+      EXPECT_EQ(report.opened, !opens) << report.path;
+      EXPECT_EQ(report.error, EIO) << report.path;
     }
+    EXPECT_EQ(reports.back().path, "C:\\many\\bad8.txt");
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
+using files_tests::ContentOf;
 using files_tests::DescriptorsInAnyThreadOn;
 using files_tests::ReadAll;
 using testing_support::ScopedDrives;
@@ -114,12 +115,6 @@ TEST(OpenForReadingDeathTest, OutOfDescriptorsItMakesRoomOrSaysSoOnce) {
     ScopedDrives drives("C=" + temp.path());
     std::vector<std::string> names;
     for (int i = 0; i < 100; i++) names.push_back("n" + std::to_string(i)), temp.Write(names.back(), names.back());
-    auto contentOf = [](const std::string &name) {
-      TReadStream *file = OpenForReading("C:\\" + name);
-      std::string bytes = file ? ReadAll(file) : "(refused)";
-      CloseStream(file);
-      return bytes;
-    };
     // Stderr goes to a file opened now, for the part with no descriptor free.
     std::string saidPath = temp / "said";
     int said = open(saidPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), stderrWas = dup(2);
@@ -129,21 +124,21 @@ TEST(OpenForReadingDeathTest, OutOfDescriptorsItMakesRoomOrSaysSoOnce) {
       for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
     };
     platform::ReadHeadsAhead("C:\\", names, 200);
-    if (contentOf("n0") != "n0") return 2;
+    if (ContentOf("C:\\n0") != "n0") return 2;
     takeEvery();  // the heads read ahead let go of
-    if (contentOf("n60") != "n60") return 3;
+    if (ContentOf("C:\\n60") != "n60") return 3;
     takeEvery();  // the folder held open let go of
-    if (contentOf("n61") != "n61") return 4;
+    if (ContentOf("C:\\n61") != "n61") return 4;
     takeEvery();  // nothing left to let go of
     dup2(said, 2);
-    bool refused = contentOf("n62") == "(refused)" && contentOf("n63") == "(refused)";
+    bool refused = ContentOf("C:\\n62") == "(refused)" && ContentOf("C:\\n63") == "(refused)";
     dup2(stderrWas, 2);
     for (int fd : taken) close(fd);
     if (!refused || !platform::DescriptorsRefused()) return 5;
     const std::string message = "the system refuses more open files (Too many open files)";
     std::string text = testing_support::ReadFile(saidPath);
     if (text.find(message) == std::string::npos || text.find(message) != text.rfind(message)) return 6;
-    return contentOf("n64") == "n64" ? 0 : 7;
+    return ContentOf("C:\\n64") == "n64" ? 0 : 7;
   };
   EXPECT_EXIT(
       {

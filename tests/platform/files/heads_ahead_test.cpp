@@ -25,6 +25,7 @@
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
+using files_tests::ContentOf;
 using files_tests::DescriptorsInAnyThreadOn;
 using files_tests::ReadAll;
 using files_tests::ThreadsNow;
@@ -94,26 +95,19 @@ TEST(ReadHeadsAhead, OutOfTurnAndLettingGoEndIt) {
     names.push_back("n" + std::to_string(i));
     temp.Write("d/" + names.back(), "content " + names.back());
   }
-  auto contentOf = [](const std::string &winPath) {
-    TReadStream *file = OpenForReading(winPath);
-    if (!file) return std::string("(refused)");
-    std::string bytes = ReadAll(file);
-    CloseStream(file);
-    return bytes;
-  };
   const unsigned droppedBefore = platform::ReadingsAheadDropped();
   platform::ReadHeadsAhead("C:\\d\\", names, 200);
-  EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
-  EXPECT_EQ(contentOf("C:\\d\\n7"), "content n7");
-  EXPECT_EQ(contentOf("C:\\d\\n1"), "content n1");
+  EXPECT_EQ(ContentOf("C:\\d\\n0"), "content n0");
+  EXPECT_EQ(ContentOf("C:\\d\\n7"), "content n7");
+  EXPECT_EQ(ContentOf("C:\\d\\n1"), "content n1");
   platform::ReadHeadsAhead("C:\\d\\", names, 200);
-  EXPECT_EQ(contentOf("C:\\d\\n0"), "content n0");
+  EXPECT_EQ(ContentOf("C:\\d\\n0"), "content n0");
   platform::ReleaseOpenFolder();
   if (platform::WaitingThreadsBeside(1) > 0) {
     EXPECT_EQ(platform::ReadingsAheadDropped() - droppedBefore, 2u);
   }
   EXPECT_EQ(DescriptorsInAnyThreadOn(temp / "d"), 0);
-  EXPECT_EQ(contentOf("C:\\d\\n1"), "content n1");
+  EXPECT_EQ(ContentOf("C:\\d\\n1"), "content n1");
   platform::ReleaseOpenFolder();
 }
 
@@ -241,21 +235,14 @@ TEST(ReadHeadsAheadOnASlowMedium, EndingItUnderWayLeavesNothingOpen) {
   FuseFixture medium(source.path(), FuseFaults{.delayMs = 2});
   PERAMIRU_SKIP_UNLESS_MOUNTED(medium);
   ScopedDrives drives("C=" + medium.path());
-  auto contentOf = [](const std::string &winPath) {
-    TReadStream *file = OpenForReading(winPath);
-    if (!file) return std::string("(refused)");
-    std::string bytes = ReadAll(file);
-    CloseStream(file);
-    return bytes;
-  };
   platform::ReadHeadsAhead("C:\\", names, 200);
-  for (int i = 0; i < 40; i++) EXPECT_EQ(contentOf("C:\\" + names[i]), "content " + names[i]);
-  EXPECT_EQ(contentOf("C:\\n300"), "content n300");
-  EXPECT_EQ(contentOf("C:\\n41"), "content n41");
+  for (int i = 0; i < 40; i++) EXPECT_EQ(ContentOf("C:\\" + names[i]), "content " + names[i]);
+  EXPECT_EQ(ContentOf("C:\\n300"), "content n300");
+  EXPECT_EQ(ContentOf("C:\\n41"), "content n41");
   platform::ReadHeadsAhead("C:\\", names, 200);
-  EXPECT_EQ(contentOf("C:\\n0"), "content n0");
+  EXPECT_EQ(ContentOf("C:\\n0"), "content n0");
   platform::ReleaseOpenFolder();
   EXPECT_EQ(DescriptorsInAnyThreadOn(medium.path()), 0);
-  EXPECT_EQ(contentOf("C:\\n1"), "content n1");
+  EXPECT_EQ(ContentOf("C:\\n1"), "content n1");
   platform::ReleaseOpenFolder();
 }

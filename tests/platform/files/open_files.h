@@ -19,6 +19,15 @@ inline std::string ReadAll(TReadStream *file) {
   return bytes;
 }
 
+// Everything the file a Windows-form path opens holds, or "(refused)".
+inline std::string ContentOf(const std::string &winPath) {
+  TReadStream *file = OpenForReading(winPath);
+  if (!file) return "(refused)";
+  std::string bytes = ReadAll(file);
+  CloseStream(file);
+  return bytes;
+}
+
 // Descriptors on `folder` in the tables of all the process's threads: the
 // workers that read ahead have tables of their own.
 inline int DescriptorsInAnyThreadOn(const std::filesystem::path &folder) {
